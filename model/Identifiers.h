@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace orvanthe
+{
+
+/** Upper-case 8-4-4-4-12 text of an identifier; always 36 characters. */
+juce::String idToString (const juce::Uuid& id);
+
+/** Reads an identifier written in any case, with or without braces and dashes
+    (anywhere, in any number) and with white space around it. Anything that is not
+    exactly 32 hexadecimal digits gives the null id. */
+juce::Uuid idFromString (const juce::String& text);
+
+} // namespace orvanthe

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "model/StagedImport.h"
+
+#include <functional>
+#include <optional>
+
+namespace orvanthe
+{
+
+using FileInspector = std::function<std::optional<AudioFileInfo> (const juce::File&)>;
+
+/** Reads a file's duration through the shared format manager, then its tags.
+    No value when no registered format can read it or it holds no frames. [[ any_thread ]] */
+FileInspector defaultInspector();
+
+/** Sets title and artist from the file's tags; leaves them as they are when the file
+    has no readable tag. [[ any_thread ]] */
+void readTags (const juce::File& file, AudioFileInfo& info);
+
+} // namespace orvanthe

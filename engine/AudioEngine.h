@@ -202,6 +202,9 @@ private:
     // Lets the end-of-track call find out on the message thread whether the engine still exists.
     std::shared_ptr<AudioEngine*> self;
 
+    // Tests hold the lock and read the ring positions through it.
+    friend struct AudioEngineProbe;
+
     JUCE_DECLARE_NON_COPYABLE (AudioEngine)
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <random>
 
 namespace orvanthe
@@ -56,6 +57,11 @@ struct MatrixCase
     double volume;
     float left, right;         // expected outputs
 };
+
+std::ostream& operator<< (std::ostream& out, const MatrixCase& c)
+{
+    return out << c.name;
+}
 
 class AudioEngineMatrixTest : public AudioEngineCallbackTest, public ::testing::WithParamInterface<MatrixCase>
 {

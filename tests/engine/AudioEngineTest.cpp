@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <tuple>
 
 namespace orvanthe
 {
@@ -216,6 +218,11 @@ struct SpeedChange
 {
     double from, to;
 };
+
+std::ostream& operator<< (std::ostream& out, const SpeedChange& c)
+{
+    return out << c.from << " to " << c.to;
+}
 
 class AudioEngineSpeedChangeTest : public AudioEngineTest,
                                    public ::testing::WithParamInterface<SpeedChange>

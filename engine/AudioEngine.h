@@ -86,7 +86,9 @@ public:
                                            float* const* outputs, int numOutputChannels,
                                            int numSamples,
                                            const juce::AudioIODeviceCallbackContext&) override; // [[ audio_thread ]]
-    void audioDeviceAboutToStart (juce::AudioIODevice* device) override; // [[ audio_thread ]]
+    /** Learns the device rate; may wait for the lock, so never called from inside a callback.
+        [[ any_thread ]] */
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
     void audioDeviceStopped() override {}                                 // [[ audio_thread ]]
 
     /** The shared device manager changed. [[ message_thread ]] */

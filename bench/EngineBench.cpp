@@ -16,7 +16,7 @@ namespace
 
 constexpr double sourceRate = 44100.0;
 constexpr double deviceRate = 48000.0;
-constexpr double sourceSeconds = 8.0;
+constexpr double sourceSeconds = 4.0;
 constexpr int deviceBlock = 512;
 
 double processCpuSeconds()
@@ -26,7 +26,7 @@ double processCpuSeconds()
     return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
 }
 
-/** Eight seconds of stereo material (a few partials, a little noise, a slow swell) in a float
+/** Four seconds of stereo material (a few partials, a little noise, a slow swell) in a float
     WAV, the same samples in memory, and an engine on a fake 48 kHz device. Built once per run. */
 struct Setup
 {

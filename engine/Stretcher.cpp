@@ -76,6 +76,7 @@ struct sstretch_state
     const int fifoCapacity;
     std::vector<std::vector<float>> fifo;
     int fifoRead = 0, fifoSize = 0;
+    int fifoSource = 0; // leading FIFO frames that stand for source (the rest came of a flush's silence)
 
     std::vector<std::vector<float>> scratch; // where the dropped start delay lands
     std::vector<float> zeros;
@@ -94,7 +95,7 @@ struct sstretch_state
 
     // Source frames inside the stretcher, and output frames the input consumed so far still owes.
     double pendingSource() const { return std::max (0.0, fed - produced); }
-    double owed() const { return fifoSize + pendingSource() / sourcePerOutput(); }
+    double owed() const { return fifoSource + pendingSource() / sourcePerOutput(); }
 
     // Source frames the output has to trail the input by (see prime). The start delay depends on
     // the transposition and is given in output frames.
@@ -108,7 +109,7 @@ struct sstretch_state
     void clear()
     {
         stretcher.reset();
-        fifoRead = fifoSize = 0;
+        fifoRead = fifoSize = fifoSource = 0;
         primed = false;
         discard = 0;
         fed = produced = 0;
@@ -151,6 +152,7 @@ struct sstretch_state
 
             stretcher.retrieve (writePointers.data(), (size_t) n);
             fifoSize += n;
+            fifoSource += std::min (n, (int) std::ceil (pendingSource() / sourcePerOutput()));
             produced += n * sourcePerOutput();
         }
     }
@@ -194,6 +196,7 @@ struct sstretch_state
 
         fifoRead = (fifoRead + fromFifo) % fifoCapacity;
         fifoSize -= fromFifo;
+        fifoSource = std::max (0, fifoSource - fromFifo);
     }
 
     // Restarts at a read position with `count` frames of history before it. Rubber Band sounds

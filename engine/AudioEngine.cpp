@@ -553,12 +553,14 @@ void AudioEngine::primeIfNeeded()
     const int latency = sstretch_input_latency (stretcher);
     const int count = (int) std::min<juce::int64> (latency, readCursor);
 
-    if (count < 1)
-        return;
-
-    if (readLinear (std::max<juce::int64> (0, readCursor - latency), count, primeBlock))
+    // Without history (at the start of the track) the seek still sets up the lead, as silence.
+    if (count >= 1 && readLinear (readCursor - count, count, primeBlock))
         sstretch_seek (stretcher, primeBlock.getArrayOfReadPointers(), count, speed);
+    else
+        sstretch_seek (stretcher, nullptr, 0, speed);
 
+    discardFrames = sstretch_output_latency (stretcher);
+    stretchOut = (double) readCursor - discardFrames * speed;
     bypassing = false;
 }
 
@@ -587,7 +589,7 @@ bool AudioEngine::produceBlock()
 
     const bool bypass = speed == 1.0 && pitchCents == 0.0;
 
-    if (! bypass && bypassing)
+    if (! bypass && (bypassing || ! primed))
     {
         primed = false;
         primeIfNeeded();
@@ -693,9 +695,14 @@ bool AudioEngine::produceBlock()
         }
     }
 
+    const int skipped = bypass ? 0 : std::min (discardFrames, produced);
+    const int queued = produced - skipped;
+    discardFrames -= skipped;
+    stretchOut += skipped * speed;
+
     const juce::SpinLock::ScopedLockType sl (lock);
 
-    if (produced < 1)
+    if (queued < 1)
     {
         if (finished && generation == blockGeneration)
         {
@@ -710,22 +717,22 @@ bool AudioEngine::produceBlock()
     if (generation != blockGeneration)
         return false;
 
-    const int first = std::min (produced, ringSize - (int) (writePos % ringSize));
+    const int first = std::min (queued, ringSize - (int) (writePos % ringSize));
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        const float* src = outBlock.getReadPointer (ch);
+        const float* src = outBlock.getReadPointer (ch, skipped);
         float* dest = ring[(size_t) ch].data();
         std::copy_n (src, first, dest + writePos % ringSize);
-        std::copy_n (src + first, produced - first, dest);
+        std::copy_n (src + first, queued - first, dest);
     }
 
-    stamps.push_back ({ writePos, (double) start, (double) (readCursor - start) / produced });
+    if (bypass)
+        addStamp ({ writePos, (double) start, (double) (readCursor - start) / queued });
+    else
+        addStretchStamps (writePos, queued);
 
-    if ((int) stamps.size() > maxStamps)
-        stamps.erase (stamps.begin(), stamps.end() - keptStamps);
-
-    writePos += produced;
+    writePos += queued;
 
     if (finished)
     {
@@ -735,6 +742,41 @@ bool AudioEngine::produceBlock()
     }
 
     return again;
+}
+
+void AudioEngine::addStamp (const Stamp& stamp)
+{
+    stamps.push_back (stamp);
+
+    if ((int) stamps.size() > maxStamps)
+        stamps.erase (stamps.begin(), stamps.end() - keptStamps);
+}
+
+void AudioEngine::addStretchStamps (juce::int64 at, int frames)
+{
+    // Inside an active loop the output reaches the loop end a lead later than the reading did:
+    // the stamp is split where the output wraps.
+    const bool looping = loopActive && loopEnabled && loopA && loopB && *loopB - *loopA >= minLoopSeconds;
+    const auto loopStart = looping ? (juce::int64) (*loopA * sourceRate) : 0;
+    const auto loopEnd = looping ? std::min (totalFrames, (juce::int64) (*loopB * sourceRate)) : 0;
+    const bool wraps = looping && loopEnd > loopStart;
+
+    while (frames > 0)
+    {
+        if (wraps)
+            while (stretchOut >= (double) loopEnd)
+                stretchOut -= (double) (loopEnd - loopStart);
+
+        int part = frames;
+
+        if (wraps)
+            part = juce::jlimit (1, frames, (int) std::ceil (((double) loopEnd - stretchOut) / speed));
+
+        addStamp ({ at, stretchOut, speed });
+        at += part;
+        stretchOut += part * speed;
+        frames -= part;
+    }
 }
 
 //==============================================================================

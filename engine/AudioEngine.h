@@ -138,7 +138,9 @@ private:
     void reportEnded();
     void clearTrack();
 
-    double positionLocked() const; // `lock` held
+    double positionLocked() const;                              // `lock` held
+    void addStretchStamps (juce::int64 at, int frames);         // both locks held
+    void addStamp (const Stamp& stamp);                         // `lock` held
 
     // Set by load only; read by the other threads after load has published them.
     std::unique_ptr<juce::AudioFormatReader> reader;   // producerMutex
@@ -172,6 +174,11 @@ private:
     int maxInputFrames = maxInputBlockFrames;
     juce::AudioBuffer<float> outBlock;
     juce::AudioBuffer<float> primeBlock;
+    // The stretcher's output trails its input by a lead, and after priming its first lead frames
+    // carry the history before the primed position. Those are dropped, and stretched blocks are
+    // stamped with what they carry rather than where their reading started.
+    double stretchOut = 0.0;   // source frame that the stretcher's next output frame carries
+    int discardFrames = 0;     // output frames still to drop since the last priming
 
     // lock
     mutable juce::SpinLock lock;

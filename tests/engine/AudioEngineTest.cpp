@@ -286,8 +286,8 @@ TEST_P (AudioEngineSpeedChangeTest, KeepsThePositionAndPlaysNoSourceOutOfOrder)
 
         if (previous > 0.0)
         {
-            EXPECT_GT (f, previous - 15.0) << "output frame " << start;
-            EXPECT_LT (f, previous + maxRise + 15.0) << "output frame " << start;
+            EXPECT_GT (f, previous - 8.0) << "output frame " << start;
+            EXPECT_LT (f, previous + maxRise + 8.0) << "output frame " << start;
         }
 
         previous = f;

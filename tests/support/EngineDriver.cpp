@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+
 namespace orvanthe::test
 {
 
@@ -48,8 +50,8 @@ Channels EngineDriver::render (int frames)
 
 double zeroCrossingFrequency (const float* samples, int count, double sampleRate)
 {
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
+    std::vector<double> periods;
+    double previous = -1.0;
 
     for (int i = 1; i < count; ++i)
     {
@@ -57,15 +59,18 @@ double zeroCrossingFrequency (const float* samples, int count, double sampleRate
         {
             const double t = (i - 1) + samples[i - 1] / (double) (samples[i - 1] - samples[i]);
 
-            if (crossings == 0)
-                first = t;
+            if (previous >= 0.0)
+                periods.push_back (t - previous);
 
-            last = t;
-            ++crossings;
+            previous = t;
         }
     }
 
-    return crossings < 2 ? 0.0 : (crossings - 1) * sampleRate / (last - first);
+    if (periods.empty())
+        return 0.0;
+
+    std::nth_element (periods.begin(), periods.begin() + (long) periods.size() / 2, periods.end());
+    return sampleRate / periods[periods.size() / 2];
 }
 
 int lastAudibleSample (const std::vector<float>& samples, float threshold)

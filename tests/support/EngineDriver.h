@@ -63,8 +63,9 @@ private:
     int outputs;
 };
 
-/** Frequency of a steady tone from its rising zero crossings, interpolated between samples;
-    0 when fewer than two crossings are found. */
+/** Frequency of a tone from the median spacing of its rising zero crossings (interpolated
+    between samples), so that one splice in the window does not move it; 0 when fewer than two
+    crossings are found. */
 double zeroCrossingFrequency (const float* samples, int count, double sampleRate);
 
 /** Index of the last sample whose magnitude exceeds `threshold`, or -1. */

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <tuple>
@@ -31,6 +32,19 @@ protected:
         const auto file = folder / "index.wav";
         test::writeWav (file, rate, 2, (juce::int64) (seconds * rate),
                         [] (int ch, juce::int64 k) { return ch == 0 ? frameValue (k) : -frameValue (k); }, 32);
+        return file;
+    }
+
+    // A linear chirp makes the source position audible as a frequency, even through the stretcher.
+    static constexpr double chirpStart = 300.0, chirpSlope = 300.0; // Hz, Hz per second of source
+
+    juce::File chirpWav()
+    {
+        const auto file = folder / "chirp.wav";
+        test::writeWav (file, rate, 1, (juce::int64) (4.0 * rate), [] (int, juce::int64 k) {
+            const double t = (double) k / rate;
+            return 0.5f * (float) std::sin (2.0 * M_PI * (chirpStart * t + 0.5 * chirpSlope * t * t));
+        });
         return file;
     }
 
@@ -168,6 +182,48 @@ TEST_F (AudioEngineTest, LoopWrapsWithoutAGapAndOnlyWhenTheSeekLandsInside)
     }
 }
 
+TEST_F (AudioEngineTest, StretchedLoopWrapsWhereTheOutputDoesAndThePositionFollows)
+{
+    ASSERT_TRUE (engine.load (chirpWav(), 1.2));
+    engine.setSpeed (0.75);
+    driver.start();
+    engine.setLoop (1.0, 1.6, true);
+
+    std::vector<float> heard;
+    std::vector<double> positions;
+
+    for (int i = 0; i < (int) (2.0 * rate) / block; ++i)
+    {
+        const auto out = driver.render (block);
+        heard.insert (heard.end(), out[0].begin(), out[0].end());
+        positions.push_back (engine.position());
+    }
+
+    int wraps = 0;
+
+    for (size_t i = 1; i < positions.size(); ++i)
+        wraps += positions[i] < positions[i - 1] ? 1 : 0;
+
+    // 0.4 s of source to the loop end, then 0.6 s per pass, at 0.75: wraps after 0.53 s and 1.33 s.
+    EXPECT_EQ (wraps, 2);
+    EXPECT_GE (*std::min_element (positions.begin(), positions.end()), 1.0);
+    EXPECT_LT (*std::max_element (positions.begin(), positions.end()), 1.6);
+
+    // What is heard is what the position says, on both sides of every wrap.
+    constexpr int window = 1024;
+
+    for (size_t start = 0; start + window <= heard.size(); start += window)
+    {
+        const auto b = start / block;
+
+        if (b > 0 && (positions[b + 1] < positions[b] || positions[b] < positions[b - 1]))
+            continue; // the window holds the wrap itself
+
+        EXPECT_NEAR (test::zeroCrossingFrequency (heard.data() + start, window, rate),
+                     chirpStart + chirpSlope * positions[b], 3.0) << "output frame " << start;
+    }
+}
+
 TEST_F (AudioEngineTest, EndIsReportedOnceEvenWhenTheSpeedChangesAfterItWasQueued)
 {
     for (const bool changeSpeed : { false, true })
@@ -211,9 +267,6 @@ TEST_F (AudioEngineTest, EndIsReportedOnceEvenWhenTheSpeedChangesAfterItWasQueue
     }
 }
 
-// A linear chirp makes the source position audible as a frequency even through the stretcher.
-constexpr double chirpStart = 300.0, chirpSlope = 300.0; // Hz, Hz per second of source
-
 struct SpeedChange
 {
     double from, to;
@@ -232,13 +285,7 @@ class AudioEngineSpeedChangeTest : public AudioEngineTest,
 TEST_P (AudioEngineSpeedChangeTest, KeepsThePositionAndPlaysNoSourceOutOfOrder)
 {
     const auto [from, to] = GetParam();
-    const auto file = folder / "chirp.wav";
-    test::writeWav (file, rate, 1, (juce::int64) (4.0 * rate), [] (int, juce::int64 k) {
-        const double t = (double) k / rate;
-        return 0.5f * (float) std::sin (2.0 * M_PI * (chirpStart * t + 0.5 * chirpSlope * t * t));
-    });
-
-    ASSERT_TRUE (engine.load (file, 0.2));
+    ASSERT_TRUE (engine.load (chirpWav(), 0.2));
     engine.setSpeed (from);
     driver.start();
 
@@ -274,7 +321,8 @@ TEST_P (AudioEngineSpeedChangeTest, KeepsThePositionAndPlaysNoSourceOutOfOrder)
     }
 
     // The heard frequency rises steadily: a fragment from beyond the change, played before the
-    // audio from the change onwards, would show as a jump up and back down.
+    // audio from the change onwards, would show as a jump up and back down. And it is the
+    // frequency of the position reported for the middle of the window (within 10 ms of source).
     constexpr int window = 1024;
     const double maxRise = chirpSlope * window / rate * std::max (from, to);
     double previous = 0.0;
@@ -283,6 +331,7 @@ TEST_P (AudioEngineSpeedChangeTest, KeepsThePositionAndPlaysNoSourceOutOfOrder)
     {
         const double f = test::zeroCrossingFrequency (heard.data() + start, window, rate);
         ASSERT_GT (f, 0.0) << "silent at output frame " << start;
+        EXPECT_NEAR (f, chirpStart + chirpSlope * positions[start / block], 3.0) << "output frame " << start;
 
         if (previous > 0.0)
         {

@@ -6,8 +6,9 @@ namespace orvanthe::test
 {
 
 TempFolder::TempFolder()
+    // A unique name: tests run in parallel processes.
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("orvanthe-test-", "", false))
+                  .getChildFile ("orvanthe-test-" + juce::Uuid().toString()))
 {
     folder.createDirectory();
 }

@@ -155,9 +155,9 @@ TEST (LibraryDocument, ReaderDefaultsAndLenientConversions)
     EXPECT_TRUE (doc.heatmapEnabled);
 }
 
-TEST (LibraryDocument, RejectsEveryIllTypedOrMalformedValue)
+std::vector<std::string> malformedDocuments()
 {
-    const std::string cases[] = {
+    return {
         "",
         "[]",
         "{\"tracks\": [",
@@ -181,7 +181,11 @@ TEST (LibraryDocument, RejectsEveryIllTypedOrMalformedValue)
         withTrack (R"("semitones": 18446744073709551615)"),
         "{} // comment",
     };
-    for (const auto& text : cases)
+}
+
+TEST (LibraryDocument, RejectsEveryIllTypedOrMalformedValue)
+{
+    for (const auto& text : malformedDocuments())
         EXPECT_THROW (parse (text), std::exception) << text;
 }
 
@@ -200,6 +204,29 @@ TEST (LibraryDocument, WriterReplacesInvalidUtf8AndNonFiniteNumbers)
     const auto back = parse (text).tracks.at (0);
     EXPECT_EQ (back.duration, 0.0);
     EXPECT_TRUE (back.notes.startsWith ("bad "));
+}
+
+// Seeds for the document fuzzer: written where ORVANTHE_FUZZ_CORPUS points, checked here either way.
+TEST (LibraryDocument, WritesFuzzSeedCorpus)
+{
+    test::TempFolder tmp;
+    const auto* target = std::getenv ("ORVANTHE_FUZZ_CORPUS");
+    const auto folder = target != nullptr ? juce::File (target) : tmp.path();
+    folder.createDirectory();
+
+    auto seeds = malformedDocuments();
+    seeds.push_back (goldenText());
+    seeds.push_back (json::writeDocument (LibraryDocument()));
+    auto small = goldenDocument();
+    small.tracks.resize (1);
+    small.tracks[0].eq.bands.resize (2);
+    seeds.push_back (json::writeDocument (small));
+
+    int index = 0;
+    for (const auto& seed : seeds)
+        ASSERT_TRUE (folder.getChildFile ("seed-" + juce::String (index++)).replaceWithData (seed.data(), seed.size())
+                     || seed.empty());
+    EXPECT_GE (folder.getNumberOfChildFiles (juce::File::findFiles), (int) seeds.size() - 1);
 }
 
 } // namespace

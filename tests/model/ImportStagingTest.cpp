@@ -1,5 +1,6 @@
 #include "model/LibraryStore.h"
 
+#include "../support/MediaFixtures.h"
 #include "../support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -46,12 +47,15 @@ TEST (ImportStaging, SupportedExtensions)
 
 TEST (ImportStaging, FolderFixtureStagesAudioAndRejectsTheRest)
 {
+    ORVANTHE_REQUIRE_TOOL ("ffmpeg");
     TempFolder tmp;
     const auto in = tmp / "in";
     const auto nested = in.getChildFile ("Nested");
     nested.createDirectory();
     ASSERT_TRUE (test::writeSineWav (in.getChildFile ("b.wav"), 44100, 2, 0.5, 440));
     ASSERT_TRUE (test::writeSineWav (nested.getChildFile ("c.wav"), 48000, 1, 0.25, 220));
+    ASSERT_TRUE (test::encodeWithFfmpeg (in.getChildFile ("b.wav"), nested.getChildFile ("D.mp3"),
+                                         { "-metadata", "title=Dee", "-metadata", "artist=Bird" }));
     ASSERT_TRUE (test::writeWav (in.getChildFile ("empty.wav"), 44100, 1, 0, [] (int, juce::int64) { return 0.0f; }));
     juce::AiffAudioFormat aiff;
     ASSERT_TRUE (test::writeAudioFile (aiff, in.getChildFile ("A.aiff"), 44100, 1, 4410, [] (int, juce::int64) { return 0.1f; }, 16));
@@ -64,8 +68,8 @@ TEST (ImportStaging, FolderFixtureStagesAudioAndRejectsTheRest)
     const auto expanded = LibraryStore::expand ({ juce::File(), tmp / "gone.wav", in, dropped });
     const auto expandedNames = names (expanded, tmp.path());
     // Sorted by full path with upper case first; text files inside folders left out silently.
-    const std::vector<juce::String> expected { "in/A.aiff", "in/Nested/c.wav", "in/b.wav", "in/empty.wav",
-                                               "in/garbage.flac", "dropped.txt" };
+    const std::vector<juce::String> expected { "in/A.aiff", "in/Nested/D.mp3", "in/Nested/c.wav", "in/b.wav",
+                                               "in/empty.wav", "in/garbage.flac", "dropped.txt" };
     // The cycle may add the files once more through "loop/", but never endlessly.
     std::vector<juce::String> withoutLoop;
     for (const auto& n : expandedNames)
@@ -77,13 +81,16 @@ TEST (ImportStaging, FolderFixtureStagesAudioAndRejectsTheRest)
     const auto staging = store.stageImports ({ in.getChildFile ("A.aiff"), in.getChildFile ("Nested"),
                                                in.getChildFile ("b.wav"), in.getChildFile ("empty.wav"),
                                                in.getChildFile ("garbage.flac"), dropped });
-    ASSERT_EQ (staging.accepted.size(), 3u);
+    ASSERT_EQ (staging.accepted.size(), 4u);
     EXPECT_EQ (staging.accepted[0].title, "A");
-    EXPECT_EQ (staging.accepted[1].source.getFileName(), "c.wav");
-    EXPECT_NEAR (staging.accepted[1].duration, 0.25, 1e-9);
-    EXPECT_NEAR (staging.accepted[2].duration, 0.5, 1e-9);
-    EXPECT_TRUE (staging.accepted[2].instrument.isEmpty());
-    EXPECT_EQ (staging.accepted[2].video, juce::File());
+    EXPECT_EQ (staging.accepted[1].title, "Dee");
+    EXPECT_EQ (staging.accepted[1].soloist, "Bird");
+    EXPECT_NEAR (staging.accepted[1].duration, 0.5, 0.001);
+    EXPECT_EQ (staging.accepted[2].source.getFileName(), "c.wav");
+    EXPECT_NEAR (staging.accepted[2].duration, 0.25, 1e-9);
+    EXPECT_NEAR (staging.accepted[3].duration, 0.5, 1e-9);
+    EXPECT_TRUE (staging.accepted[3].instrument.isEmpty());
+    EXPECT_EQ (staging.accepted[3].video, juce::File());
     EXPECT_EQ (staging.rejected, (std::vector<juce::String> { "empty.wav", "garbage.flac", "dropped.txt" }));
 }
 

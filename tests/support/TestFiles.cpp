@@ -6,8 +6,10 @@ namespace orvanthe::test
 {
 
 TempFolder::TempFolder()
+    // A random name: tests run as parallel processes, and picking the next free name is
+    // not atomic between them. Short, for the sockets some tests make inside.
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("orvanthe-test-", "", false))
+                  .getChildFile ("orvanthe-test-" + juce::Uuid().toString().substring (0, 12)))
 {
     folder.createDirectory();
 }

@@ -32,12 +32,12 @@ juce::String deviceText (const char* what, int status)
 class PulseMonitorSource final : public SystemAudioRecorder::Source
 {
 public:
-    ~PulseMonitorSource () override { close (); }
+    ~PulseMonitorSource() override { close(); }
 
     juce::String open (double& sampleRate, int& channels) override
     {
-        close ();
-        loop = pa_threaded_mainloop_new ();
+        close();
+        loop = pa_threaded_mainloop_new();
         if (loop == nullptr || pa_threaded_mainloop_start (loop) < 0)
             return unreachableText;
 
@@ -47,25 +47,22 @@ public:
             return unreachableText;
         pa_context_set_state_callback (context, signalLoop, loop);
         // Starting a sound server is the desktop's business, not a recorder's.
-        if (pa_context_connect (context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
-            || !waitFor (
-                [this]
-                {
-                    const auto state = pa_context_get_state (context);
-                    return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD (state);
-                })
+        if (pa_context_connect (context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 || ! waitFor ([this] {
+                const auto state = pa_context_get_state (context);
+                return state == PA_CONTEXT_READY || ! PA_CONTEXT_IS_GOOD (state);
+            })
             || pa_context_get_state (context) != PA_CONTEXT_READY)
             return unreachableText;
 
-        defaultSink.clear ();
-        if (!finish (pa_context_get_server_info (context, takeServerInfo, this)))
+        defaultSink.clear();
+        if (! finish (pa_context_get_server_info (context, takeServerInfo, this)))
             return unreachableText;
-        if (defaultSink.empty ())
+        if (defaultSink.empty())
             return noOutputText;
-        monitor.clear ();
-        if (!finish (pa_context_get_sink_info_by_name (context, defaultSink.c_str (), takeSinkInfo, this)))
+        monitor.clear();
+        if (! finish (pa_context_get_sink_info_by_name (context, defaultSink.c_str(), takeSinkInfo, this)))
             return unreachableText;
-        if (monitor.empty () || !pa_sample_spec_valid (&spec))
+        if (monitor.empty() || ! pa_sample_spec_valid (&spec))
             return noOutputText;
 
         stream = pa_stream_new (context, "Orvanthe system audio", &spec, &map);
@@ -88,15 +85,15 @@ public:
         attributes.maxlength = (uint32_t) -1;
         attributes.tlength = attributes.prebuf = attributes.minreq = (uint32_t) -1;
         attributes.fragsize = (uint32_t) pa_usec_to_bytes (20 * PA_USEC_PER_MSEC, &spec);
-        if (pa_stream_connect_record (stream, monitor.c_str (), &attributes, PA_STREAM_ADJUST_LATENCY) < 0)
+        if (pa_stream_connect_record (stream, monitor.c_str(), &attributes, PA_STREAM_ADJUST_LATENCY) < 0)
             return deviceText ("start", pa_context_errno (context));
-        if (!waitFor ([this] { return pa_stream_get_state (stream) != PA_STREAM_CREATING; })
+        if (! waitFor ([this] { return pa_stream_get_state (stream) != PA_STREAM_CREATING; })
             || pa_stream_get_state (stream) != PA_STREAM_READY)
             return deviceText ("start", pa_context_errno (context));
         return {};
     }
 
-    void close () override
+    void close() override
     {
         if (loop == nullptr)
             return;
@@ -144,7 +141,7 @@ private:
         {
             pa_threaded_mainloop_lock (loop);
         }
-        ~Lock () { pa_threaded_mainloop_unlock (loop); }
+        ~Lock() { pa_threaded_mainloop_unlock (loop); }
         pa_threaded_mainloop* loop;
     };
 
@@ -162,19 +159,18 @@ private:
     {
         late = false;
         auto* timer = pa_context_rttime_new (
-            context, pa_rtclock_now () + answerTimeMs * PA_USEC_PER_MSEC,
-            [] (pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
-            {
+            context, pa_rtclock_now() + answerTimeMs * PA_USEC_PER_MSEC,
+            [] (pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
                 auto& source = *static_cast<PulseMonitorSource*> (self);
                 source.late = true;
                 pa_threaded_mainloop_signal (source.loop, 0);
             },
             this);
-        while (!done () && !late)
+        while (! done() && ! late)
             pa_threaded_mainloop_wait (loop);
         if (timer != nullptr)
             pa_threaded_mainloop_get_api (loop)->time_free (timer);
-        return done ();
+        return done();
     }
 
     bool finish (pa_operation* operation)
@@ -183,7 +179,7 @@ private:
             return false;
         const bool done
             = waitFor ([operation] { return pa_operation_get_state (operation) != PA_OPERATION_RUNNING; });
-        if (!done)
+        if (! done)
             pa_operation_cancel (operation);
         pa_operation_unref (operation);
         return done;
@@ -222,7 +218,7 @@ private:
                 return;
             if (data != nullptr) // nullptr: a hole in the stream, nothing to read
                 source.handler (static_cast<const float*> (data),
-                    (int) (bytes / (sizeof (float) * (size_t) channels)), channels);
+                                (int) (bytes / (sizeof (float) * (size_t) channels)), channels);
             pa_stream_drop (stream);
         }
     }
@@ -241,13 +237,13 @@ public:
         buffer.ensureStorageAllocated (bufferBytes);
     }
 
-    ~CheckedFileStream () override { flushBuffer (); }
+    ~CheckedFileStream() override { flushBuffer(); }
 
-    bool openedOk () const { return disk.openedOk (); }
+    bool openedOk() const { return disk.openedOk(); }
 
     bool write (const void* data, size_t bytes) override
     {
-        if ((size_t) buffer.size () + bytes > (size_t) bufferBytes && !flushBuffer ())
+        if ((size_t) buffer.size() + bytes > (size_t) bufferBytes && ! flushBuffer())
             return false;
         if (bytes >= (size_t) bufferBytes)
             return check (disk.write (data, bytes));
@@ -255,12 +251,12 @@ public:
         return true;
     }
 
-    void flush () override { flushBuffer (); }
+    void flush() override { flushBuffer(); }
     bool setPosition (juce::int64 newPosition) override
     {
-        return check (flushBuffer () && disk.setPosition (newPosition));
+        return check (flushBuffer() && disk.setPosition (newPosition));
     }
-    juce::int64 getPosition () override { return disk.getPosition () + buffer.size (); }
+    juce::int64 getPosition() override { return disk.getPosition() + buffer.size(); }
 
 private:
     static constexpr int bufferBytes = 32768;
@@ -268,18 +264,18 @@ private:
     juce::Array<char> buffer;
     std::atomic<bool>& failed; // read on the message thread
 
-    bool flushBuffer ()
+    bool flushBuffer()
     {
-        if (buffer.isEmpty ())
+        if (buffer.isEmpty())
             return true;
-        const bool ok = disk.write (buffer.getRawDataPointer (), (size_t) buffer.size ());
-        buffer.clearQuick ();
+        const bool ok = disk.write (buffer.getRawDataPointer(), (size_t) buffer.size());
+        buffer.clearQuick();
         return check (ok);
     }
 
     bool check (bool ok)
     {
-        if (!ok)
+        if (! ok)
             failed = true;
         return ok;
     }
@@ -319,11 +315,11 @@ struct SystemAudioRecorder::Impl
     /** The capture thread's work: never allocates, never touches a file. */
     void handleBlock (const float* interleaved, int frames, int inputChannels)
     {
-        if (interleaved == nullptr || frames < 1 || inputChannels < 1 || !active.load ())
+        if (interleaved == nullptr || frames < 1 || inputChannels < 1 || ! active.load())
             return;
-        if (!audioStarted.load ())
+        if (! audioStarted.load())
         {
-            if (!startsSound (interleaved, frames * inputChannels))
+            if (! startsSound (interleaved, frames * inputChannels))
                 return;
             audioStarted = true; // and the whole block is kept, from its first frame
         }
@@ -331,7 +327,7 @@ struct SystemAudioRecorder::Impl
         float blockPeak = 0.0f;
         for (int offset = 0; offset < frames; offset += sliceFrames)
         {
-            if ((double) framesWritten.load () >= maxSeconds * sampleRate)
+            if ((double) framesWritten.load() >= maxSeconds * sampleRate)
                 break;
             const int count = std::min (sliceFrames, frames - offset);
             const float* slice = interleaved + (size_t) offset * (size_t) inputChannels;
@@ -343,9 +339,9 @@ struct SystemAudioRecorder::Impl
                 for (int i = 0; i < count; ++i)
                     to[i] = slice[(size_t) i * (size_t) inputChannels + (size_t) from];
                 const auto range = juce::FloatVectorOperations::findMinAndMax (to, count);
-                blockPeak = std::max ({ blockPeak, -range.getStart (), range.getEnd () });
+                blockPeak = std::max ({ blockPeak, -range.getStart(), range.getEnd() });
             }
-            if (writer->write (scratch.getArrayOfReadPointers (), count))
+            if (writer->write (scratch.getArrayOfReadPointers(), count))
                 framesWritten += count;
             else
                 framesLost = true;
@@ -383,15 +379,15 @@ struct SystemAudioRecorder::Impl
         }
     }
 
-    void stopWriting ()
+    void stopWriting()
     {
-        writer.reset (); // writes what its FIFO still holds and closes the file
+        writer.reset(); // writes what its FIFO still holds and closes the file
         writerThread.stopThread (2000);
     }
 };
 
-SystemAudioRecorder::SystemAudioRecorder ()
-    : SystemAudioRecorder (std::make_unique<PulseMonitorSource> ())
+SystemAudioRecorder::SystemAudioRecorder()
+    : SystemAudioRecorder (std::make_unique<PulseMonitorSource>())
 {
 }
 
@@ -400,9 +396,9 @@ SystemAudioRecorder::SystemAudioRecorder (std::unique_ptr<Source> source)
 {
 }
 
-SystemAudioRecorder::~SystemAudioRecorder ()
+SystemAudioRecorder::~SystemAudioRecorder()
 {
-    cancel ();
+    cancel();
 }
 
 int SystemAudioRecorder::framesPerColumn (double sampleRate)
@@ -410,7 +406,7 @@ int SystemAudioRecorder::framesPerColumn (double sampleRate)
     return std::max (256, (int) (sampleRate * 0.043));
 }
 
-juce::String SystemAudioRecorder::start ()
+juce::String SystemAudioRecorder::start()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto& d = *impl;
@@ -419,9 +415,9 @@ juce::String SystemAudioRecorder::start ()
 
     double rate = d.sampleRate;
     int inputChannels = d.channels;
-    if (auto failure = d.source->open (rate, inputChannels); failure.isNotEmpty ())
+    if (auto failure = d.source->open (rate, inputChannels); failure.isNotEmpty())
     {
-        d.source->close ();
+        d.source->close();
         return failure;
     }
     if (rate > 0.0 && inputChannels > 0)
@@ -430,33 +426,33 @@ juce::String SystemAudioRecorder::start ()
         d.channels = inputChannels >= 2 ? 2 : 1;
     }
 
-    const auto folder = privateTempFolder ();
-    d.file = folder == juce::File ()
-        ? juce::File ()
-        : folder.getChildFile ("Orvanthe-Recording-" + juce::Uuid ().toString () + ".wav");
+    const auto folder = privateTempFolder();
+    d.file = folder == juce::File()
+        ? juce::File()
+        : folder.getChildFile ("Orvanthe-Recording-" + juce::Uuid().toString() + ".wav");
     d.diskFailed = false;
     std::unique_ptr<juce::AudioFormatWriter> wavWriter;
-    if (d.file != juce::File ())
+    if (d.file != juce::File())
     {
         auto stream = std::make_unique<CheckedFileStream> (d.file, d.diskFailed);
-        if (stream->openedOk ())
+        if (stream->openedOk())
         {
-            wavWriter.reset (juce::WavAudioFormat ().createWriterFor (
-                stream.get (), d.sampleRate, (unsigned int) d.channels, 32, {}, 0));
+            wavWriter.reset (juce::WavAudioFormat().createWriterFor (stream.get(), d.sampleRate,
+                                                                     (unsigned int) d.channels, 32, {}, 0));
             if (wavWriter != nullptr)
-                stream.release (); // the writer owns it now
+                stream.release(); // the writer owns it now
         }
     }
     if (wavWriter == nullptr)
     {
-        d.source->close ();
-        d.file.deleteFile ();
+        d.source->close();
+        d.file.deleteFile();
         return fileText;
     }
 
-    d.writerThread.startThread ();
-    d.writer = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (
-        wavWriter.release (), d.writerThread, 524288);
+    d.writerThread.startThread();
+    d.writer = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (wavWriter.release(), d.writerThread,
+                                                                          524288);
 
     d.scratch.setSize (d.channels, sliceFrames);
     d.framesWritten = 0;
@@ -471,73 +467,73 @@ juce::String SystemAudioRecorder::start ()
 
     if (auto failure
         = d.source->start ([&d] (const float* data, int frames, int n) { d.handleBlock (data, frames, n); });
-        failure.isNotEmpty ())
+        failure.isNotEmpty())
     {
-        d.source->close ();
-        d.stopWriting ();
-        d.file.deleteFile ();
+        d.source->close();
+        d.stopWriting();
+        d.file.deleteFile();
         return failure;
     }
     d.active = true;
     return {};
 }
 
-juce::File SystemAudioRecorder::stop ()
+juce::File SystemAudioRecorder::stop()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto& d = *impl;
-    if (!d.active.exchange (false))
+    if (! d.active.exchange (false))
         return {};
-    d.source->close ();
-    d.stopWriting ();
+    d.source->close();
+    d.stopWriting();
     return d.file;
 }
 
-void SystemAudioRecorder::cancel ()
+void SystemAudioRecorder::cancel()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto& d = *impl;
     const bool wasActive = d.active.exchange (false);
-    d.source->close ();
-    d.stopWriting ();
-    if (wasActive || d.file.existsAsFile ())
-        d.file.deleteFile ();
+    d.source->close();
+    d.stopWriting();
+    if (wasActive || d.file.existsAsFile())
+        d.file.deleteFile();
 }
 
-bool SystemAudioRecorder::isRecording () const
+bool SystemAudioRecorder::isRecording() const
 {
     return impl->active;
 }
 
-bool SystemAudioRecorder::hasAudio () const
+bool SystemAudioRecorder::hasAudio() const
 {
     return impl->audioStarted;
 }
 
-double SystemAudioRecorder::elapsedSeconds () const
+double SystemAudioRecorder::elapsedSeconds() const
 {
-    return impl->sampleRate > 0.0 ? (double) impl->framesWritten.load () / impl->sampleRate : 0.0;
+    return impl->sampleRate > 0.0 ? (double) impl->framesWritten.load() / impl->sampleRate : 0.0;
 }
 
-float SystemAudioRecorder::peakLevel () const
+float SystemAudioRecorder::peakLevel() const
 {
     return impl->peak;
 }
 
-void SystemAudioRecorder::recentColumns (
-    int count, std::vector<float>& minima, std::vector<float>& maxima) const
+void SystemAudioRecorder::recentColumns (int count, std::vector<float>& minima,
+                                         std::vector<float>& maxima) const
 {
     const auto& d = *impl;
     const int finished
         = d.columnCount.load (std::memory_order_acquire); // first: the values below it are complete
     const int n = std::max (0, std::min (count, finished));
-    minima.assign (d.columnMin.begin () + (finished - n), d.columnMin.begin () + finished);
-    maxima.assign (d.columnMax.begin () + (finished - n), d.columnMax.begin () + finished);
+    minima.assign (d.columnMin.begin() + (finished - n), d.columnMin.begin() + finished);
+    maxima.assign (d.columnMax.begin() + (finished - n), d.columnMax.begin() + finished);
 }
 
-juce::String SystemAudioRecorder::damageMessage () const
+juce::String SystemAudioRecorder::damageMessage() const
 {
-    return impl->framesLost || impl->diskFailed ? damageText : juce::String ();
+    return impl->framesLost || impl->diskFailed ? damageText : juce::String();
 }
 
 } // namespace orvanthe

@@ -24,8 +24,8 @@ namespace orvanthe
     - capture thread (the sound server client's own thread, or a test driving a Source):
       the block handler, which neither allocates nor touches a file.
     - "recorder disk writer": the disk writes.
-    - any thread: the read-outs isRecording, hasAudio, elapsedSeconds, peakLevel, recentColumns,
-      damageMessage. They read atomics, and columns published by their count after their values.
+    - message thread or any thread, as marked: the read-outs. They read atomics, and level
+      columns published by their count after their values, so they never wait.
     stop and cancel end the capture thread's calls before they return. */
 class SystemAudioRecorder
 {
@@ -37,7 +37,7 @@ public:
         /** Interleaved float frames; `channels` samples per frame. [[ capture_thread ]] */
         using BlockHandler = std::function<void (const float* interleaved, int frames, int channels)>;
 
-        virtual ~Source () = default;
+        virtual ~Source() = default;
         /** Gets ready and reports the sound's rate and channel count, leaving them as they are
             when it cannot tell. "" or a sentence for the user. [[ message_thread ]] */
         virtual juce::String open (double& sampleRate, int& channels) = 0;
@@ -45,39 +45,43 @@ public:
         virtual juce::String start (BlockHandler handler) = 0;
         /** Stops and releases what open made; no handler call runs once it returns.
             Harmless when nothing is open. [[ message_thread ]] */
-        virtual void close () = 0;
+        virtual void close() = 0;
     };
 
-    /** Records from the sound server named by PULSE_SERVER, or the user's default one. */
-    SystemAudioRecorder ();
+    /** Records from the sound server named by PULSE_SERVER, or the user's default one; never
+        starts a server. */
+    SystemAudioRecorder();
     explicit SystemAudioRecorder (std::unique_ptr<Source> source);
-    /** As cancel. */
-    ~SystemAudioRecorder ();
+    /** As cancel. [[ message_thread ]] */
+    ~SystemAudioRecorder();
     SystemAudioRecorder (const SystemAudioRecorder&) = delete;
     SystemAudioRecorder& operator= (const SystemAudioRecorder&) = delete;
 
     /** Starts recording: "" on success (also when a recording already runs), else a sentence
         for the user. [[ message_thread ]] */
-    juce::String start ();
+    juce::String start();
     /** Ends a running recording and returns its finished file; no file when idle. [[ message_thread ]] */
-    juce::File stop ();
+    juce::File stop();
     /** Ends any recording and deletes its file; when idle, deletes a file still at the last
         recording's path. [[ message_thread ]] */
-    void cancel ();
+    void cancel();
 
-    bool isRecording () const;
-    /** A sample louder than 0.004 has arrived in the current recording. */
-    bool hasAudio () const;
-    /** Seconds written to the file so far. */
-    double elapsedSeconds () const;
-    /** The largest magnitude of the most recently written block (may exceed 1). */
-    float peakLevel () const;
+    /** From a successful start until stop or cancel. [[ any_thread ]] */
+    bool isRecording() const;
+    /** A sample louder than 0.004 has arrived in the current recording. [[ any_thread ]] */
+    bool hasAudio() const;
+    /** Seconds written to the file so far. [[ message_thread ]] */
+    double elapsedSeconds() const;
+    /** The largest magnitude of the most recently written block (may exceed 1). [[ any_thread ]] */
+    float peakLevel() const;
     /** The newest min(count, finished) level columns, oldest first: each column's lowest and
-        highest mono sample value over about 43 ms. Both vectors are resized to that number. */
+        highest mono sample value over about 43 ms. Both vectors are resized to that number.
+        [[ message_thread ]] */
     void recentColumns (int count, std::vector<float>& minima, std::vector<float>& maxima) const;
-    /** "" while every frame that arrived reached the file; else a sentence for the user. Stays
-        set after stop until the next start. */
-    juce::String damageMessage () const;
+    /** "" while every frame that arrived reached the file, else a sentence for the user: frames
+        were lost to a full writer queue or a failed disk write. Kept after stop until the next
+        start. [[ any_thread ]] */
+    juce::String damageMessage() const;
 
     /** Frames handled at most per slice; longer blocks are cut into slices. */
     static constexpr int sliceFrames = 8192;

@@ -26,6 +26,6 @@ inline constexpr double videoAudioTimeLimitSeconds = 600.0;
     claimed at once, so extractions running together never write the same file. Only regular
     files are opened: a named pipe would block beyond the reach of the time limit. */
 juce::String extractVideoAudio (const juce::File& video, const juce::File& destFolder, juce::File& out,
-    double timeLimitSeconds = videoAudioTimeLimitSeconds);
+                                double timeLimitSeconds = videoAudioTimeLimitSeconds);
 
 } // namespace orvanthe

@@ -24,10 +24,10 @@ bool runFfmpeg (const juce::StringArray& options)
     juce::StringArray args { "ffmpeg", "-nostdin", "-v", "error", "-y" };
     args.addArray (options);
     juce::ChildProcess process;
-    if (!process.start (args))
+    if (! process.start (args))
         return false;
-    process.readAllProcessOutput ();
-    return process.waitForProcessToFinish (30000) && process.getExitCode () == 0;
+    process.readAllProcessOutput();
+    return process.waitForProcessToFinish (30000) && process.getExitCode() == 0;
 }
 
 struct VideoSpec
@@ -46,18 +46,18 @@ juce::File makeVideo (const juce::File& folder, const VideoSpec& spec)
     const auto file = folder.getChildFile (spec.name);
     const auto movieLength = spec.soundStart + spec.soundLength;
     juce::StringArray args { "-f", "lavfi", "-i",
-        "color=c=black:s=64x48:r=25:d=" + juce::String (movieLength) };
+                             "color=c=black:s=64x48:r=25:d=" + juce::String (movieLength) };
     if (spec.audioCodec != nullptr)
     {
         if (spec.soundStart > 0.0)
             args.addArray ({ "-itsoffset", juce::String (spec.soundStart) });
         args.addArray ({ "-f", "lavfi", "-i",
-            "sine=frequency=440:sample_rate=" + juce::String (spec.sampleRate)
-                + ":duration=" + juce::String (spec.soundLength),
-            "-c:a", spec.audioCodec, "-ac", juce::String (spec.channels) });
+                         "sine=frequency=440:sample_rate=" + juce::String (spec.sampleRate)
+                             + ":duration=" + juce::String (spec.soundLength),
+                         "-c:a", spec.audioCodec, "-ac", juce::String (spec.channels) });
     }
-    args.addArray ({ "-c:v", "mpeg4", file.getFullPathName () });
-    return runFfmpeg (args) ? file : juce::File ();
+    args.addArray ({ "-c:v", "mpeg4", file.getFullPathName() });
+    return runFfmpeg (args) ? file : juce::File();
 }
 
 struct Probe
@@ -74,7 +74,7 @@ Probe probe (const juce::File& file)
 {
     Probe result;
     AVFormatContext* context = nullptr;
-    if (avformat_open_input (&context, file.getFullPathName ().toRawUTF8 (), nullptr, nullptr) < 0)
+    if (avformat_open_input (&context, file.getFullPathName().toRawUTF8(), nullptr, nullptr) < 0)
         return result;
     if (avformat_find_stream_info (context, nullptr) >= 0)
     {
@@ -88,7 +88,7 @@ Probe probe (const juce::File& file)
             const auto base = av_q2d (stream->time_base);
             result.start = stream->start_time == AV_NOPTS_VALUE ? 0.0 : (double) stream->start_time * base;
             result.duration = (double) context->duration / AV_TIME_BASE;
-            AVPacket* packet = av_packet_alloc ();
+            AVPacket* packet = av_packet_alloc();
             while (av_read_frame (context, packet) >= 0)
             {
                 const bool found = packet->stream_index == index;
@@ -114,9 +114,9 @@ protected:
 
     juce::File video (const VideoSpec& spec)
     {
-        auto file = makeVideo (folder.path (), spec);
-        if (file == juce::File ())
-            ADD_FAILURE () << "the ffmpeg tool could not make " << spec.name;
+        auto file = makeVideo (folder.path(), spec);
+        if (file == juce::File())
+            ADD_FAILURE() << "the ffmpeg tool could not make " << spec.name;
         return file;
     }
 
@@ -129,15 +129,9 @@ protected:
 TEST (VideoFile, IsToldByTheExtensionAlone)
 {
     const std::pair<const char*, bool> cases[] = {
-        { "a.mp4", true },
-        { "a.M4V", true },
-        { "a..mov", true },
-        { "clip.MoV", true },
-        { "a.mp3", false },
-        { "a.mp4.txt", false },
-        { "mp4", false },
-        { "a.mp4x", false },
-        { "a.", false },
+        { "a.mp4", true },    { "a.M4V", true },   { "a..mov", true },
+        { "clip.MoV", true }, { "a.mp3", false },  { "a.mp4.txt", false },
+        { "mp4", false },     { "a.mp4x", false }, { "a.", false },
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ (isVideoFile (juce::File ("/nowhere").getChildFile (name)), expected) << name;
@@ -163,7 +157,7 @@ TEST_F (VideoAudioTest, WritesTheSoundInStepWithThePicture)
         const auto movie = video (c.spec);
         juce::File out;
         ASSERT_EQ (extractVideoAudio (movie, dest, out), "");
-        EXPECT_EQ (out, dest.getChildFile (movie.getFileNameWithoutExtension () + ".m4a"));
+        EXPECT_EQ (out, dest.getChildFile (movie.getFileNameWithoutExtension() + ".m4a"));
 
         const auto source = probe (movie);
         const auto result = probe (out);
@@ -187,7 +181,7 @@ TEST_F (VideoAudioTest, WritesTheSoundInStepWithThePicture)
 TEST_F (VideoAudioTest, TakesTheNextFreeNameAndLeavesTheOldFileAlone)
 {
     const auto movie = video ({ "clip.mp4", "aac" });
-    ASSERT_TRUE (dest.createDirectory ());
+    ASSERT_TRUE (dest.createDirectory());
     ASSERT_TRUE (dest.getChildFile ("clip.m4a").replaceWithText ("older"));
 
     juce::File first, second;
@@ -195,7 +189,7 @@ TEST_F (VideoAudioTest, TakesTheNextFreeNameAndLeavesTheOldFileAlone)
     ASSERT_EQ (extractVideoAudio (movie, dest, second), "");
     EXPECT_EQ (first, dest.getChildFile ("clip2.m4a"));
     EXPECT_EQ (second, dest.getChildFile ("clip3.m4a"));
-    EXPECT_EQ (dest.getChildFile ("clip.m4a").loadFileAsString (), "older");
+    EXPECT_EQ (dest.getChildFile ("clip.m4a").loadFileAsString(), "older");
 }
 
 TEST_F (VideoAudioTest, WorkersExtractingTogetherNeverShareAFile)
@@ -208,16 +202,16 @@ TEST_F (VideoAudioTest, WorkersExtractingTogetherNeverShareAFile)
     for (int i = 0; i < workers; ++i)
         threads.emplace_back ([&, i] { messages[i] = extractVideoAudio (movie, dest, results[i]); });
     for (auto& t : threads)
-        t.join ();
+        t.join();
 
     std::set<juce::String> names;
     for (int i = 0; i < workers; ++i)
     {
         EXPECT_EQ (messages[i], "");
-        names.insert (results[i].getFileName ());
+        names.insert (results[i].getFileName());
         EXPECT_NEAR (probe (results[i]).duration, 2.0, 0.05);
     }
-    EXPECT_EQ (names.size (), (size_t) workers);
+    EXPECT_EQ (names.size(), (size_t) workers);
 }
 
 TEST_F (VideoAudioTest, FailuresLeaveNothingBehind)
@@ -226,8 +220,8 @@ TEST_F (VideoAudioTest, FailuresLeaveNothingBehind)
     const auto corrupt = folder / "corrupt.mp4";
     juce::Random random (7);
     juce::MemoryBlock noise (64 * 1024);
-    random.fillBitsRandomly (noise.getData (), noise.getSize ());
-    ASSERT_TRUE (corrupt.replaceWithData (noise.getData (), noise.getSize ()));
+    random.fillBitsRandomly (noise.getData(), noise.getSize());
+    ASSERT_TRUE (corrupt.replaceWithData (noise.getData(), noise.getSize()));
 
     struct Case
     {
@@ -239,15 +233,15 @@ TEST_F (VideoAudioTest, FailuresLeaveNothingBehind)
         { silentMovie, "silent.mp4 has no sound to import.", false },
         { corrupt, "Couldn't read the audio in corrupt.mp4.", false },
         { folder / "missing.mov", "Couldn't read the audio in missing.mov.", false },
-        { folder.path (), "Couldn't read the audio in " + folder.path ().getFileName () + ".", false },
+        { folder.path(), "Couldn't read the audio in " + folder.path().getFileName() + ".", false },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.video.getFileName ());
+        SCOPED_TRACE (c.video.getFileName());
         juce::File out ("/untouched");
         EXPECT_EQ (extractVideoAudio (c.video, dest, out), c.message);
         EXPECT_EQ (out, juce::File ("/untouched"));
-        EXPECT_EQ (dest.exists (), c.folderMade);
+        EXPECT_EQ (dest.exists(), c.folderMade);
     }
 }
 
@@ -257,9 +251,9 @@ TEST_F (VideoAudioTest, UndecodableSoundLeavesNoPartialFile)
     auto movie = video ({ "broken.mov", "mp2" });
     juce::MemoryBlock bytes;
     ASSERT_TRUE (movie.loadFileAsData (bytes));
-    const auto* data = static_cast<uint8_t*> (bytes.getData ());
+    const auto* data = static_cast<uint8_t*> (bytes.getData());
     size_t mdat = 0;
-    for (size_t i = 4; i + 4 <= bytes.getSize (); ++i)
+    for (size_t i = 4; i + 4 <= bytes.getSize(); ++i)
         if (std::memcmp (data + i, "mdat", 4) == 0)
         {
             mdat = i;
@@ -267,13 +261,13 @@ TEST_F (VideoAudioTest, UndecodableSoundLeavesNoPartialFile)
         }
     ASSERT_GT (mdat, 0u);
     const auto size = (size_t) juce::ByteOrder::bigEndianInt (data + mdat - 4);
-    ASSERT_LE (mdat - 4 + size, bytes.getSize ());
-    std::memset (static_cast<uint8_t*> (bytes.getData ()) + mdat + 4, 0, size - 8);
-    ASSERT_TRUE (movie.replaceWithData (bytes.getData (), bytes.getSize ()));
+    ASSERT_LE (mdat - 4 + size, bytes.getSize());
+    std::memset (static_cast<uint8_t*> (bytes.getData()) + mdat + 4, 0, size - 8);
+    ASSERT_TRUE (movie.replaceWithData (bytes.getData(), bytes.getSize()));
 
     juce::File out;
     EXPECT_EQ (extractVideoAudio (movie, dest, out), "Couldn't read the audio in broken.mov.");
-    EXPECT_EQ (out, juce::File ());
+    EXPECT_EQ (out, juce::File());
     EXPECT_EQ (filesIn (dest), 0);
 }
 
@@ -282,7 +276,7 @@ TEST_F (VideoAudioTest, GivesUpAtTheTimeLimit)
     const auto movie = video ({ "slow.mov", "pcm_s16le" });
     juce::File out;
     EXPECT_EQ (extractVideoAudio (movie, dest, out, 0.0), "Couldn't read the audio in slow.mov.");
-    EXPECT_EQ (out, juce::File ());
+    EXPECT_EQ (out, juce::File());
     EXPECT_EQ (filesIn (dest), 0);
 }
 

@@ -7,33 +7,33 @@ PrivatePulseServer::PrivatePulseServer (Options options)
 {
     const auto runtime = folder / "run";
     const auto socket = runtime.getChildFile ("native");
-    runtime.createDirectory ();
-    (folder / "home").createDirectory ();
-    server = "unix:" + socket.getFullPathName ();
-    cookie = (folder / "cookie").getFullPathName ();
+    runtime.createDirectory();
+    (folder / "home").createDirectory();
+    server = "unix:" + socket.getFullPathName();
+    cookie = (folder / "cookie").getFullPathName();
     const auto log = folder / "daemon.log";
 
     juce::StringArray args { "env", "-i" };
-    args.addArray (environment ());
+    args.addArray (environment());
     args.addArray ({ "pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
-        "--disallow-exit", "--disable-shm=yes", "--log-target=file:" + log.getFullPathName () });
+                     "--disallow-exit", "--disable-shm=yes", "--log-target=file:" + log.getFullPathName() });
     if (options.withOutput)
         args.add ("--load=module-null-sink sink_name=test_output rate=" + juce::String (options.sampleRate)
-            + " channels=" + juce::String (options.channels));
-    args.add ("--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket.getFullPathName ());
+                  + " channels=" + juce::String (options.channels));
+    args.add ("--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket.getFullPathName());
 
-    if (!daemon.start (args, 0))
+    if (! daemon.start (args, 0))
     {
         why = "pulseaudio could not be started";
         return;
     }
     // The socket appears once every module is loaded.
-    for (int waited = 0; waited < 5000 && daemon.isRunning () && !socket.exists (); waited += 20)
+    for (int waited = 0; waited < 5000 && daemon.isRunning() && ! socket.exists(); waited += 20)
         juce::Thread::sleep (20);
-    if (!socket.exists () || !daemon.isRunning ())
+    if (! socket.exists() || ! daemon.isRunning())
     {
-        daemon.kill ();
-        why = "pulseaudio did not come up: " + log.loadFileAsString ().trim ();
+        daemon.kill();
+        why = "pulseaudio did not come up: " + log.loadFileAsString().trim();
         return;
     }
     running = true;
@@ -41,34 +41,36 @@ PrivatePulseServer::PrivatePulseServer (Options options)
     cookieVariable = std::make_unique<ScopedEnvironmentVariable> ("PULSE_COOKIE", cookie);
 }
 
-PrivatePulseServer::~PrivatePulseServer ()
+PrivatePulseServer::~PrivatePulseServer()
 {
-    serverVariable.reset ();
-    cookieVariable.reset ();
-    if (daemon.isRunning ())
+    serverVariable.reset();
+    cookieVariable.reset();
+    if (daemon.isRunning())
     {
-        daemon.kill ();
+        daemon.kill();
         daemon.waitForProcessToFinish (2000);
     }
 }
 
-juce::StringArray PrivatePulseServer::environment () const
+juce::StringArray PrivatePulseServer::environment() const
 {
     // Nothing of the user's own session: no desktop bus, no home, no server of theirs.
-    return { "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + (folder / "home").getFullPathName (),
-        "XDG_RUNTIME_DIR=" + (folder / "run").getFullPathName (),
-        "XDG_CONFIG_HOME=" + (folder / "home").getFullPathName (), "PULSE_SERVER=" + server,
-        "PULSE_COOKIE=" + cookie };
+    return { "PATH=/usr/local/bin:/usr/bin:/bin",
+             "HOME=" + (folder / "home").getFullPathName(),
+             "XDG_RUNTIME_DIR=" + (folder / "run").getFullPathName(),
+             "XDG_CONFIG_HOME=" + (folder / "home").getFullPathName(),
+             "PULSE_SERVER=" + server,
+             "PULSE_COOKIE=" + cookie };
 }
 
 bool PrivatePulseServer::play (const juce::File& sound) const
 {
     juce::StringArray args { "env", "-i" };
-    args.addArray (environment ());
-    args.addArray ({ "paplay", sound.getFullPathName () });
+    args.addArray (environment());
+    args.addArray ({ "paplay", sound.getFullPathName() });
     juce::ChildProcess player;
     return running && player.start (args) && player.waitForProcessToFinish (10000)
-        && player.getExitCode () == 0;
+        && player.getExitCode() == 0;
 }
 
 } // namespace orvanthe::test
@@ -79,7 +81,7 @@ bool PrivatePulseServer::play (const juce::File& sound) const
 // a race with its allocation. Only reports where one side is inside such a lock or unlock are
 // dropped, which our code, never touching libpulse's mutexes, cannot produce. Defined here, with
 // the helper that every test talking to a sound server links, so that the linker keeps it.
-extern "C" const char* __tsan_default_suppressions ()
+extern "C" const char* __tsan_default_suppressions()
 {
     return "race:pa_mutex_lock\n"
            "race:pa_mutex_unlock\n";

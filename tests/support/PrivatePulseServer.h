@@ -24,13 +24,13 @@ public:
     };
 
     explicit PrivatePulseServer (Options options);
-    ~PrivatePulseServer ();
+    ~PrivatePulseServer();
     PrivatePulseServer (const PrivatePulseServer&) = delete;
     PrivatePulseServer& operator= (const PrivatePulseServer&) = delete;
 
-    bool isRunning () const { return running; }
+    bool isRunning() const { return running; }
     /** Why it did not start, with what the daemon said. */
-    const juce::String& failure () const { return why; }
+    const juce::String& failure() const { return why; }
 
     /** Plays a sound file into the default output with paplay and waits until it has been heard. */
     bool play (const juce::File& sound) const;
@@ -43,7 +43,7 @@ private:
     juce::String why;
     std::unique_ptr<ScopedEnvironmentVariable> serverVariable, cookieVariable;
 
-    juce::StringArray environment () const;
+    juce::StringArray environment() const;
 };
 
 } // namespace orvanthe::test

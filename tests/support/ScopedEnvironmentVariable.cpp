@@ -10,15 +10,15 @@ ScopedEnvironmentVariable::ScopedEnvironmentVariable (const char* variable, cons
 {
     if (const char* old = std::getenv (variable))
         previous = old;
-    ::setenv (variable, value.toRawUTF8 (), 1);
+    ::setenv (variable, value.toRawUTF8(), 1);
 }
 
-ScopedEnvironmentVariable::~ScopedEnvironmentVariable ()
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
 {
     if (previous)
-        ::setenv (name.c_str (), previous->c_str (), 1);
+        ::setenv (name.c_str(), previous->c_str(), 1);
     else
-        ::unsetenv (name.c_str ());
+        ::unsetenv (name.c_str());
 }
 
 } // namespace orvanthe::test

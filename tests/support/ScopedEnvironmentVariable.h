@@ -14,7 +14,7 @@ class ScopedEnvironmentVariable
 {
 public:
     ScopedEnvironmentVariable (const char* name, const juce::String& value);
-    ~ScopedEnvironmentVariable ();
+    ~ScopedEnvironmentVariable();
     ScopedEnvironmentVariable (const ScopedEnvironmentVariable&) = delete;
     ScopedEnvironmentVariable& operator= (const ScopedEnvironmentVariable&) = delete;
 

@@ -47,11 +47,13 @@ public:
             return unreachableText;
         pa_context_set_state_callback (context, signalLoop, loop);
         // Starting a sound server is the desktop's business, not a recorder's.
-        if (pa_context_connect (context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 || ! waitFor ([this] {
-                const auto state = pa_context_get_state (context);
-                return state == PA_CONTEXT_READY || ! PA_CONTEXT_IS_GOOD (state);
-            })
-            || pa_context_get_state (context) != PA_CONTEXT_READY)
+        if (pa_context_connect (context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return unreachableText;
+        const auto settled = [this] {
+            const auto state = pa_context_get_state (context);
+            return state == PA_CONTEXT_READY || ! PA_CONTEXT_IS_GOOD (state);
+        };
+        if (! waitFor (settled) || pa_context_get_state (context) != PA_CONTEXT_READY)
             return unreachableText;
 
         defaultSink.clear();

@@ -1,5 +1,7 @@
 #include "engine/VideoAudio.h"
 
+#include "model/SharedFormatManager.h"
+#include "tests/support/MediaFixtures.h"
 #include "tests/support/TestFiles.h"
 
 extern "C"
@@ -8,6 +10,7 @@ extern "C"
 #include <libavformat/avformat.h>
 }
 
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <set>
@@ -17,18 +20,6 @@ namespace orvanthe
 {
 namespace
 {
-
-/** Runs the ffmpeg tool with an argument list; false when it fails or is missing. */
-bool runFfmpeg (const juce::StringArray& options)
-{
-    juce::StringArray args { "ffmpeg", "-nostdin", "-v", "error", "-y" };
-    args.addArray (options);
-    juce::ChildProcess process;
-    if (! process.start (args))
-        return false;
-    process.readAllProcessOutput();
-    return process.waitForProcessToFinish (30000) && process.getExitCode() == 0;
-}
 
 struct VideoSpec
 {
@@ -45,8 +36,11 @@ juce::File makeVideo (const juce::File& folder, const VideoSpec& spec)
 {
     const auto file = folder.getChildFile (spec.name);
     const auto movieLength = spec.soundStart + spec.soundLength;
-    juce::StringArray args { "-f", "lavfi", "-i",
-                             "color=c=black:s=64x48:r=25:d=" + juce::String (movieLength) };
+    juce::StringArray args {
+        "ffmpeg", "-nostdin", "-v",
+        "error",  "-y",       "-f",
+        "lavfi",  "-i",       "color=c=black:s=64x48:r=25:d=" + juce::String (movieLength)
+    };
     if (spec.audioCodec != nullptr)
     {
         if (spec.soundStart > 0.0)
@@ -57,7 +51,7 @@ juce::File makeVideo (const juce::File& folder, const VideoSpec& spec)
                          "-c:a", spec.audioCodec, "-ac", juce::String (spec.channels) });
     }
     args.addArray ({ "-c:v", "mpeg4", file.getFullPathName() });
-    return runFfmpeg (args) ? file : juce::File();
+    return test::runTool (args) ? file : juce::File();
 }
 
 struct Probe
@@ -104,6 +98,21 @@ Probe probe (const juce::File& file)
     }
     avformat_close_input (&context);
     return result;
+}
+
+/** Seconds from the start to the first sample of channel 0 louder than 0.01; -1 when none. */
+double firstSound (juce::AudioFormatReader& reader)
+{
+    juce::AudioBuffer<float> block (1, 4096);
+    for (juce::int64 start = 0; start < reader.lengthInSamples; start += block.getNumSamples())
+    {
+        if (! reader.read (&block, 0, block.getNumSamples(), start, true, false))
+            return -1.0;
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            if (std::abs (block.getSample (0, i)) > 0.01f)
+                return (double) (start + i) / reader.sampleRate;
+    }
+    return -1.0;
 }
 
 class VideoAudioTest : public ::testing::Test
@@ -159,6 +168,14 @@ TEST_F (VideoAudioTest, WritesTheSoundInStepWithThePicture)
         ASSERT_EQ (extractVideoAudio (movie, dest, out), "");
         EXPECT_EQ (out, dest.getChildFile (movie.getFileNameWithoutExtension() + ".m4a"));
 
+        // The program's own decoder reads it with the sound's length, the sound where it was.
+        std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (out));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ ((int) reader->numChannels, c.spec.channels);
+        EXPECT_EQ (reader->sampleRate, (double) c.spec.sampleRate);
+        EXPECT_NEAR ((double) reader->lengthInSamples / reader->sampleRate, c.expectedLength, 0.05);
+        EXPECT_NEAR (firstSound (*reader), c.spec.soundStart, 0.002);
+
         const auto source = probe (movie);
         const auto result = probe (out);
         ASSERT_TRUE (result.ok);
@@ -173,7 +190,6 @@ TEST_F (VideoAudioTest, WritesTheSoundInStepWithThePicture)
         else
         {
             EXPECT_EQ (result.codec, AV_CODEC_ID_AAC);
-            EXPECT_EQ (result.sampleRate, c.spec.sampleRate);
         }
     }
 }

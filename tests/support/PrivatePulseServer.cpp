@@ -1,5 +1,7 @@
 #include "tests/support/PrivatePulseServer.h"
 
+#include "tests/support/MediaFixtures.h"
+
 namespace orvanthe::test
 {
 
@@ -68,9 +70,7 @@ bool PrivatePulseServer::play (const juce::File& sound) const
     juce::StringArray args { "env", "-i" };
     args.addArray (environment());
     args.addArray ({ "paplay", sound.getFullPathName() });
-    juce::ChildProcess player;
-    return running && player.start (args) && player.waitForProcessToFinish (10000)
-        && player.getExitCode() == 0;
+    return running && runTool (args);
 }
 
 } // namespace orvanthe::test

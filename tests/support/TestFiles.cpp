@@ -6,9 +6,10 @@ namespace orvanthe::test
 {
 
 TempFolder::TempFolder()
-    // A unique name: tests run in parallel processes.
+    // A random name: tests run as parallel processes, and picking the next free name is
+    // not atomic between them. Short, for the sockets some tests make inside.
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getChildFile ("orvanthe-test-" + juce::Uuid().toString()))
+                  .getChildFile ("orvanthe-test-" + juce::Uuid().toString().substring (0, 12)))
 {
     folder.createDirectory();
 }

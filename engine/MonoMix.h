@@ -6,12 +6,16 @@
 namespace orvanthe
 {
 
-/** dest[i] = the sum over channels (channel 0 first) of source[ch][i] / channel count.
-    Unclamped; dest must hold numFrames floats. */
-void mixToMono (const juce::AudioBuffer<float>& source, int numFrames, float* dest);
+/** dest[i] = Σ over channels (channel 0 first) of source[ch][startFrame + i] / channel count,
+    unclamped. dest must hold numFrames floats. */
+void mixToMono (const juce::AudioBuffer<float>& source, int startFrame, int numFrames, float* dest);
 
-/** How a walk of readMonoBlocks ended. */
-enum class MonoReadEnd
+/** The lowest and highest value of what mixToMono would give for these frames, without
+    storing the mix. */
+juce::Range<float> monoRange (const juce::AudioBuffer<float>& source, int startFrame, int numFrames);
+
+/** How a walk of readBlocks ended. */
+enum class BlockReadEnd
 {
     finished, // every frame was delivered
     readFailed, // a block read failed; the blocks before it were delivered
@@ -19,11 +23,11 @@ enum class MonoReadEnd
 };
 
 /** Reads the whole of `reader` from frame 0 in blocks of blockSize frames (the last one
-    shorter), with the reader's block read of all channels, and hands each block's mono
-    mix (mixToMono) to `consume`. `shouldStop`, when set, is asked before every block.
-    One buffer of blockSize frames per channel is the only memory it holds. */
-MonoReadEnd readMonoBlocks (juce::AudioFormatReader& reader, int blockSize,
+    shorter) with the reader's block read of all channels, and hands each block to
+    `consume` (frames from index 0). `shouldStop`, when set, is asked before every block.
+    One buffer of blockSize frames per channel is all the memory it holds. */
+BlockReadEnd readBlocks (juce::AudioFormatReader& reader, int blockSize,
     const std::function<bool()>& shouldStop,
-    const std::function<void (const float* mono, int numFrames)>& consume);
+    const std::function<void (const juce::AudioBuffer<float>& block, int numFrames)>& consume);
 
 } // namespace orvanthe

@@ -202,7 +202,7 @@ PitchHeatmap PitchAnalyzer::analyze (const juce::File& file, double start, doubl
             break;
 
         juce::FloatVectorOperations::clear (work.data(), (int) work.size());
-        mixToMono (buffer, frameSize, work.data());
+        mixToMono (buffer, 0, frameSize, work.data());
         juce::FloatVectorOperations::multiply (work.data(), window.data(), frameSize);
         fft.performRealOnlyForwardTransform (work.data(), true);
         for (int k = 0; k < bins; ++k)

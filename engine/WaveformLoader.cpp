@@ -67,25 +67,25 @@ Computation computePeaks (juce::AudioFormatReader& reader)
 
     // Clamping is monotonic and both extremes start at 0, so clamping a bin's extremes
     // gives what clamping every sample would, at a fraction of the cost.
-    const auto end = readMonoBlocks (reader, readBlockFrames, {},
-        [&] (const float* mono, int count)
+    const auto end = readBlocks (reader, readBlockFrames, {},
+        [&] (const juce::AudioBuffer<float>& block, int count)
         {
-            const auto blockEnd = position + count;
+            const auto blockStart = position;
+            const auto blockEnd = blockStart + count;
             while (position < blockEnd)
             {
                 while (starts[bin + 1] <= position)
                     ++bin;
                 const auto spanEnd = std::min (starts[bin + 1], blockEnd);
-                const auto offset = (int) (position - (blockEnd - count));
                 const auto range
-                    = juce::FloatVectorOperations::findMinAndMax (mono + offset, (int) (spanEnd - position));
+                    = monoRange (block, (int) (position - blockStart), (int) (spanEnd - position));
                 minima[bin] = std::min (minima[bin], std::max (range.getStart(), -1.0f));
                 maxima[bin] = std::max (maxima[bin], std::min (range.getEnd(), 1.0f));
                 position = spanEnd;
             }
         });
 
-    result.complete = end == MonoReadEnd::finished;
+    result.complete = end == BlockReadEnd::finished;
     return result;
 }
 

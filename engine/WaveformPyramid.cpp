@@ -23,13 +23,19 @@ WaveformPyramid::Level finestLevel (const std::vector<Sample>& samples)
     level.minima.resize (bins);
     level.maxima.resize (bins);
 
+    // Plain loops over at most 32 samples, which the compiler turns into vector min/max.
     for (size_t j = 0; j < bins; ++j)
     {
-        const auto first = samples.begin() + (std::ptrdiff_t) (j * perBin);
-        const auto last = samples.begin() + (std::ptrdiff_t) std::min (j * perBin + perBin, samples.size());
-        const auto [lo, hi] = std::minmax_element (first, last);
-        level.minima[j] = *lo;
-        level.maxima[j] = *hi;
+        const auto first = j * perBin;
+        const auto last = std::min (first + perBin, samples.size());
+        auto lo = samples[first], hi = samples[first];
+        for (auto i = first + 1; i < last; ++i)
+        {
+            lo = std::min (lo, samples[i]);
+            hi = std::max (hi, samples[i]);
+        }
+        level.minima[j] = lo;
+        level.maxima[j] = hi;
     }
     return level;
 }
@@ -65,20 +71,30 @@ std::shared_ptr<const WaveformPyramid> buildFrom (
     pyramid->sampleRate = reader.sampleRate;
     pyramid->samples.reserve ((size_t) length);
 
-    std::vector<Sample> converted (WaveformPyramid::readBlockFrames);
-    const auto end = readMonoBlocks (reader, WaveformPyramid::readBlockFrames, shouldCancel,
-        [&] (const float* mono, int count)
+    auto& samples = pyramid->samples;
+    const auto end = readBlocks (reader, WaveformPyramid::readBlockFrames, shouldCancel,
+        [&samples] (const juce::AudioBuffer<float>& block, int count)
         {
-            // min before max sends NaN to −1 rather than into an
-            // undefined conversion.
-            for (int i = 0; i < count; ++i)
-                converted[(size_t) i] = (Sample) (std::max (-1.0f, std::min (mono[i], 1.0f)) * 32767.0f);
-            pyramid->samples.insert (pyramid->samples.end(), converted.begin(), converted.begin() + count);
+            constexpr int chunk = 4096;
+            float scaled[chunk];
+            for (int offset = 0; offset < count; offset += chunk)
+            {
+                const auto frames = std::min (chunk, count - offset);
+                mixToMono (block, offset, frames, scaled);
+                juce::FloatVectorOperations::clip (scaled, scaled, -1.0f, 1.0f, frames);
+                juce::FloatVectorOperations::multiply (scaled, 32767.0f, frames);
+
+                const auto first = samples.size();
+                samples.resize (first + (size_t) frames); // within the reserved room
+                auto* dest = samples.data() + first;
+                for (int i = 0; i < frames; ++i)
+                    dest[i] = (Sample) scaled[i]; // truncates, as the conversion is defined
+            }
         });
 
-    if (end == MonoReadEnd::stopped || pyramid->samples.empty())
+    if (end == BlockReadEnd::stopped || pyramid->samples.empty())
         return nullptr;
-    if (end == MonoReadEnd::readFailed)
+    if (end == BlockReadEnd::readFailed)
         pyramid->samples.shrink_to_fit();
 
     pyramid->levels.push_back (finestLevel (pyramid->samples));

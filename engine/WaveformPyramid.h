@@ -12,7 +12,8 @@ namespace orvanthe
 /** The detailed waveform of one track: its mono mix as 16-bit samples, plus min/max levels
     of halving resolution, so that any zoom can be drawn from a level with about as many
     bins as pixels. Memory grows with the track: one int16 per frame (about 5.3 MB a
-    minute at 44.1 kHz) and the levels about a quarter of that again.
+    minute at 44.1 kHz) and the levels an eighth of that again: about 715 MB for two hours
+    at 44.1 kHz, 780 MB at 48 kHz.
 
     Built on a worker by `build` and never changed afterwards; it is handed to the message
     thread by shared pointer, so readers there need no lock. */

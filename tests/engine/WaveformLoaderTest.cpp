@@ -216,6 +216,29 @@ TEST (WaveformLoader, ShortTracksCancellingChannelsAndTracksWithoutFrames)
     EXPECT_FALSE ((folder / "garbage.peaks").exists());
 }
 
+TEST (WaveformLoader, SurroundTracksMixAllTheirChannels)
+{
+    test::TempFolder folder;
+    const auto media = folder / "surround.wav";
+    std::mt19937 random (99);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::vector<float> values (6 * 30000);
+    for (auto& v : values)
+        v = noise (random);
+    ASSERT_TRUE (test::writeWav (
+        media, 48000.0, 6, 30000, [&] (int ch, juce::int64 f) { return values[(size_t) (f * 6 + ch)]; }, 32));
+
+    // Six channels are scaled by 1/6 before adding, so allow a rounding step.
+    const auto result = WaveformLoader::load (media, folder / "surround.peaks");
+    ASSERT_TRUE (result.has_value());
+    const auto expected = referencePeaks (media);
+    for (size_t bin = 0; bin < 4096; ++bin)
+    {
+        ASSERT_NEAR (result->peaks.minima[bin], expected.minima[bin], 1e-6f) << bin;
+        ASSERT_NEAR (result->peaks.maxima[bin], expected.maxima[bin], 1e-6f) << bin;
+    }
+}
+
 TEST (WaveformLoader, AReadFailingMidwayIsReturnedButNeverCached)
 {
     test::TempFolder folder;

@@ -37,7 +37,7 @@ double contrast (double a, double b)
 juce::Colour Theme::noteWash (int colorLabel)
 {
     const auto colour = labelColour (colorLabel);
-    if (!colour)
+    if (! colour)
         return noteDefaultWash();
 
     return juce::Colour::fromHSV (colour->getHue(),
@@ -75,7 +75,7 @@ juce::Image Theme::swatchImage (int colorLabel, bool selected, std::optional<juc
     g.setColour (juce::Colour (0x8c737373));
     g.strokePath (swatch, juce::PathStrokeType (1.0f));
 
-    if (colorLabel == 0 && !custom)
+    if (colorLabel == 0 && ! custom)
     {
         g.setColour (juce::Colour (0xb2737373));
         g.drawLine (2.5f, 15.5f, 15.5f, 2.5f, 1.0f);

@@ -119,7 +119,7 @@ BlockReadEnd readBlocks (juce::AudioFormatReader& reader, int blockSize,
             return BlockReadEnd::stopped;
 
         const auto count = (int) std::min<juce::int64> (blockSize, length - start);
-        if (!reader.read (&buffer, 0, count, start, true, true))
+        if (! reader.read (&buffer, 0, count, start, true, true))
             return BlockReadEnd::readFailed;
         consume (buffer, count);
     }

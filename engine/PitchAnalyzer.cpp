@@ -52,7 +52,7 @@ std::vector<float> eqWeights (const EQSettings& eq, double sampleRate, int frame
 {
     const auto audible = std::any_of (
         eq.bands.begin(), eq.bands.end(), [] (const EQBand& b) { return std::abs (b.gain) >= 0.01; });
-    if (!audible)
+    if (! audible)
         return {};
 
     std::vector<BiquadCoefficients> filters;
@@ -163,7 +163,7 @@ PitchHeatmap PitchAnalyzer::analyze (const juce::File& file, double start, doubl
     result.end = end;
 
     std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (file));
-    if (reader == nullptr || reader->numChannels < 1 || !(reader->sampleRate > 0.0))
+    if (reader == nullptr || reader->numChannels < 1 || ! (reader->sampleRate > 0.0))
         return result;
 
     const auto sampleRate = reader->sampleRate;
@@ -173,7 +173,7 @@ PitchHeatmap PitchAnalyzer::analyze (const juce::File& file, double start, doubl
     const auto startFrames = start * sampleRate;
     const auto first = startFrames > 0.0 ? (juce::int64) std::min (startFrames, (double) length) : 0;
     const auto wantedFrames = (end - start) * sampleRate;
-    if (!(wantedFrames > 0.0))
+    if (! (wantedFrames > 0.0))
         return result;
     const auto wanted = (juce::int64) std::min (wantedFrames, (double) length);
     const auto passage = std::min (length - first, wanted);
@@ -198,7 +198,7 @@ PitchHeatmap PitchAnalyzer::analyze (const juce::File& file, double start, doubl
     const auto hop = std::max<juce::int64> (frameSize / 2, (passage - frameSize) / maxFramesPerPassage);
     for (auto position = first; position + frameSize <= first + passage; position += hop)
     {
-        if (!reader->read (&buffer, 0, frameSize, position, true, true))
+        if (! reader->read (&buffer, 0, frameSize, position, true, true))
             break;
 
         juce::FloatVectorOperations::clear (work.data(), (int) work.size());

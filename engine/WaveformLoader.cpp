@@ -123,7 +123,7 @@ void writeCache (const juce::File& cacheFile, const WaveformPeaks& peaks)
         }
     }
 
-    if (!written
+    if (! written
         || std::rename (temporary.getFullPathName().toRawUTF8(), cacheFile.getFullPathName().toRawUTF8())
             != 0)
         temporary.deleteFile();
@@ -134,17 +134,17 @@ void writeCache (const juce::File& cacheFile, const WaveformPeaks& peaks)
 std::optional<WaveformPeaks> WaveformLoader::readCache (const juce::File& file)
 {
     // The size is checked before reading, so a large foreign file is never loaded.
-    if (!file.existsAsFile() || file.getSize() != fullCacheSize)
+    if (! file.existsAsFile() || file.getSize() != fullCacheSize)
         return std::nullopt;
 
     juce::MemoryBlock data;
-    if (!file.loadFileAsData (data) || (juce::int64) data.getSize() != fullCacheSize)
+    if (! file.loadFileAsData (data) || (juce::int64) data.getSize() != fullCacheSize)
         return std::nullopt;
 
     juce::MemoryInputStream in (data, false);
     char magic[4] {};
     in.read (magic, sizeof (magic));
-    if (!std::equal (std::begin (magic), std::end (magic), std::begin (cacheMagic)))
+    if (! std::equal (std::begin (magic), std::end (magic), std::begin (cacheMagic)))
         return std::nullopt;
     if (in.readInt() != cacheVersion || in.readInt() != WaveformPeaks::binCount)
         return std::nullopt;

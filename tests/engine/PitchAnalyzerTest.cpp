@@ -78,7 +78,7 @@ TEST (PitchAnalyzer, SilenceShortPassagesAndUnreadableFilesGiveNothing)
         SCOPED_TRACE (c.frames);
         const auto file = writeTones (folder, "short" + juce::String (c.frames), c.frames, { 440.0 });
         const auto map = PitchAnalyzer::analyze (file, 0.0, 10.0, EQSettings::neutral());
-        EXPECT_EQ (map.weights.empty(), !c.analysed);
+        EXPECT_EQ (map.weights.empty(), ! c.analysed);
         // 1024 points barely tell 68 from 69: both come out at the top.
         if (c.analysed)
         {

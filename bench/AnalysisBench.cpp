@@ -18,8 +18,9 @@ using Clock = std::chrono::steady_clock;
     written once per run into a temporary folder. */
 struct Tracks
 {
+    // A name of its own: another benchmark process may be running beside this one.
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("orvanthe-bench-", "", false);
+                            .getChildFile ("orvanthe-bench-" + juce::Uuid().toString());
     juce::File wav = folder.getChildFile ("track.wav");
     juce::File mp3 = folder.getChildFile ("track.mp3");
 

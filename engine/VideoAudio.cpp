@@ -1,12 +1,11 @@
 #include "engine/VideoAudio.h"
 
+#include "model/FFmpegHandles.h"
+
 extern "C"
 {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
 }
 
 #include <algorithm>
@@ -38,10 +37,6 @@ int interruptWhenLate (void* deadline)
     return static_cast<const Deadline*> (deadline)->passed() ? 1 : 0;
 }
 
-struct InputCloser
-{
-    void operator() (AVFormatContext* c) const { avformat_close_input (&c); }
-};
 struct OutputCloser
 {
     void operator() (AVFormatContext* c) const
@@ -51,33 +46,17 @@ struct OutputCloser
         avformat_free_context (c);
     }
 };
-struct CodecFreer
-{
-    void operator() (AVCodecContext* c) const { avcodec_free_context (&c); }
-};
-struct PacketFreer
-{
-    void operator() (AVPacket* p) const { av_packet_free (&p); }
-};
-struct FrameFreer
-{
-    void operator() (AVFrame* f) const { av_frame_free (&f); }
-};
-struct ResamplerFreer
-{
-    void operator() (SwrContext* s) const { swr_free (&s); }
-};
 struct FifoFreer
 {
     void operator() (AVAudioFifo* f) const { av_audio_fifo_free (f); }
 };
 
-using Input = std::unique_ptr<AVFormatContext, InputCloser>;
+using ffmpeg::Codec;
+using ffmpeg::Frame;
+using ffmpeg::Input;
+using ffmpeg::Packet;
+using ffmpeg::Resampler;
 using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
-using Codec = std::unique_ptr<AVCodecContext, CodecFreer>;
-using Packet = std::unique_ptr<AVPacket, PacketFreer>;
-using Frame = std::unique_ptr<AVFrame, FrameFreer>;
-using Resampler = std::unique_ptr<SwrContext, ResamplerFreer>;
 using Fifo = std::unique_ptr<AVAudioFifo, FifoFreer>;
 
 Input openInput (const juce::File& video, Deadline& deadline)
@@ -87,7 +66,9 @@ Input openInput (const juce::File& video, Deadline& deadline)
         return {};
     context->interrupt_callback = { interruptWhenLate, &deadline };
     // avformat_open_input frees the context itself when it fails.
-    if (avformat_open_input (&context, video.getFullPathName().toRawUTF8(), nullptr, nullptr) < 0)
+    ffmpeg::SafeOpenOptions options;
+    const auto url = "file:" + video.getFullPathName();
+    if (avformat_open_input (&context, url.toRawUTF8(), nullptr, &options.dictionary) < 0)
         return {};
     Input input (context);
     if (avformat_find_stream_info (context, nullptr) < 0)

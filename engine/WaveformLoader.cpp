@@ -1,12 +1,10 @@
 #include "engine/WaveformLoader.h"
 
 #include "engine/MonoMix.h"
+#include "model/DurableFile.h"
 #include "model/SharedFormatManager.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
-#include <unistd.h>
 
 namespace orvanthe
 {
@@ -102,31 +100,11 @@ juce::MemoryBlock encodeCache (const WaveformPeaks& peaks)
     return out.getMemoryBlock();
 }
 
-/** Writes beside the target under a name of its own and renames it into place, so two
-    writers never mix their bytes and a reader never sees half a file. Failures are
-    ignored: the peaks are simply computed again next time. */
+/** Failures are ignored: the peaks are simply computed again next time. */
 void writeCache (const juce::File& cacheFile, const WaveformPeaks& peaks)
 {
-    static std::atomic<juce::uint32> counter { 0 };
-    const auto temporary = cacheFile.getSiblingFile ("." + cacheFile.getFileName() + "."
-        + juce::String ((int) getpid()) + "-" + juce::String (counter.fetch_add (1)) + ".tmp");
-
     const auto bytes = encodeCache (peaks);
-    bool written = false;
-    {
-        juce::FileOutputStream out (temporary);
-        written = out.openedOk() && out.write (bytes.getData(), bytes.getSize());
-        if (written)
-        {
-            out.flush();
-            written = out.getStatus().wasOk();
-        }
-    }
-
-    if (! written
-        || std::rename (temporary.getFullPathName().toRawUTF8(), cacheFile.getFullPathName().toRawUTF8())
-            != 0)
-        temporary.deleteFile();
+    replaceFileDurably (cacheFile, bytes.getData(), bytes.getSize());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "model/DurableFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -19,10 +20,15 @@ juce::String systemReason (int error)
 
 juce::String replaceFileDurably (const juce::File& target, const void* data, size_t size)
 {
-    const juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    const auto tempPath = temp.getFile().getFullPathName().toStdString();
+    // A name of this writer's own (process and counter, created exclusively): two threads
+    // replacing the same file never write into one temporary file.
+    static std::atomic<unsigned int> counter { 0 };
+    const auto temp = target.getSiblingFile ("." + target.getFileName() + "." + juce::String ((int) ::getpid()) + "-"
+                                             + juce::String (counter.fetch_add (1)) + ".tmp");
+    const auto tempPath = temp.getFullPathName().toStdString();
+    const juce::ScopeGuard removeLeftover { [&] { ::unlink (tempPath.c_str()); } };
 
-    const int fd = ::open (tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open (tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return systemReason (errno);
 
@@ -42,7 +48,7 @@ juce::String replaceFileDurably (const juce::File& target, const void* data, siz
     if (::close (fd) != 0 && error == 0)
         error = errno;
     if (error != 0)
-        return systemReason (error); // the temporary file removes itself
+        return systemReason (error);
 
     if (::rename (tempPath.c_str(), target.getFullPathName().toRawUTF8()) != 0)
         return systemReason (errno);

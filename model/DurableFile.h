@@ -6,9 +6,9 @@ namespace orvanthe
 {
 
 /** Replaces `target` with `size` bytes so that the file on disk is always either the old or
-    the new content: writes a temporary file beside it, flushes it to disk, renames it over
-    the target and flushes the folder. Returns "" on success, else the system's reason.
-    [[ any_thread ]] */
+    the new content: writes a hidden temporary file beside it, flushes it to disk, renames it
+    over the target and flushes the folder. Returns "" on success, else the system's reason.
+    Several threads may replace the same file at once; the last rename wins. [[ any_thread ]] */
 juce::String replaceFileDurably (const juce::File& target, const void* data, size_t size);
 
 } // namespace orvanthe

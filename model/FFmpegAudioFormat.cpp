@@ -1,12 +1,11 @@
 #include "model/FFmpegAudioFormat.h"
 
+#include "model/FFmpegHandles.h"
+
 extern "C"
 {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/intreadwrite.h>
-#include <libswresample/swresample.h>
 }
 
 #include <algorithm>
@@ -18,34 +17,11 @@ namespace orvanthe
 namespace
 {
 
-// Only demuxers of self-contained audio files and movies: nothing that follows a playlist or
-// opens other files or addresses named inside the file being read.
-constexpr const char* allowedDemuxers = "mp3,mov,aac,caf,wav,aiff,flac,ogg";
 constexpr int ioBufferSize = 1 << 16;
 
 // How far ahead a read may lie and still be reached by decoding on instead of seeking.
 constexpr juce::int64 forwardReach = 8192;
 
-struct FormatCloser
-{
-    void operator() (AVFormatContext* c) const { avformat_close_input (&c); }
-};
-struct CodecFreer
-{
-    void operator() (AVCodecContext* c) const { avcodec_free_context (&c); }
-};
-struct FrameFreer
-{
-    void operator() (AVFrame* f) const { av_frame_free (&f); }
-};
-struct PacketFreer
-{
-    void operator() (AVPacket* p) const { av_packet_free (&p); }
-};
-struct ConverterFreer
-{
-    void operator() (SwrContext* s) const { swr_free (&s); }
-};
 struct IOFreer
 {
     void operator() (AVIOContext* io) const
@@ -55,11 +31,6 @@ struct IOFreer
     }
 };
 
-struct Options
-{
-    ~Options() { av_dict_free (&dictionary); }
-    AVDictionary* dictionary = nullptr;
-};
 
 int readFromStream (void* opaque, uint8_t* buffer, int size)
 {
@@ -189,9 +160,7 @@ private:
         if (format == nullptr)
             return false;
 
-        Options options;
-        av_dict_set (&options.dictionary, "format_whitelist", allowedDemuxers, 0);
-        av_dict_set (&options.dictionary, "protocol_whitelist", "file", 0);
+        ffmpeg::SafeOpenOptions options;
 
         juce::String url;
         if (auto* fileStream = dynamic_cast<juce::FileInputStream*> (input))
@@ -246,9 +215,9 @@ private:
     }
 
     // A decoder in the state that a decode from the start begins with; null when FFmpeg fails.
-    std::unique_ptr<AVCodecContext, CodecFreer> openCodec() const
+    ffmpeg::Codec openCodec() const
     {
-        std::unique_ptr<AVCodecContext, CodecFreer> context (avcodec_alloc_context3 (decoder));
+        ffmpeg::Codec context (avcodec_alloc_context3 (decoder));
         if (context == nullptr || avcodec_parameters_to_context (context.get(), stream->codecpar) < 0)
             return nullptr;
         context->pkt_timebase = stream->time_base; // lets the decoder move timestamps when it trims
@@ -471,11 +440,11 @@ private:
 
     // Freed in reverse order: the I/O context outlives the format context that reads through it.
     std::unique_ptr<AVIOContext, IOFreer> io;
-    std::unique_ptr<AVFormatContext, FormatCloser> format;
-    std::unique_ptr<AVCodecContext, CodecFreer> codec;
-    std::unique_ptr<AVFrame, FrameFreer> frame { av_frame_alloc() };
-    std::unique_ptr<AVPacket, PacketFreer> packet { av_packet_alloc() };
-    std::unique_ptr<SwrContext, ConverterFreer> converter;
+    ffmpeg::Input format;
+    ffmpeg::Codec codec;
+    ffmpeg::Frame frame { av_frame_alloc() };
+    ffmpeg::Packet packet { av_packet_alloc() };
+    ffmpeg::Resampler converter;
     int converterFormat = -1;
     AVChannelLayout converterLayout {};
 

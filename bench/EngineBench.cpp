@@ -32,7 +32,7 @@ struct Setup
 {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("orvanthe-bench-", ".wav", false);
+                          .getChildFile ("orvanthe-bench-" + juce::Uuid().toString() + ".wav");
     juce::AudioBuffer<float> material { 2, (int) (sourceSeconds * sourceRate) };
 
     Setup()

@@ -620,13 +620,13 @@ bool AudioEngine::produceBlock()
     {
         auto end = totalFrames;
 
-        if (loopActive && loopEnabled && loopA && loopB && *loopB - *loopA >= minLoopSeconds)
+        if (const auto loop = loopFrames())
         {
-            end = std::min (totalFrames, (juce::int64) (*loopB * sourceRate));
+            end = loop->second;
 
             if (readCursor >= end)
             {
-                start = (juce::int64) (*loopA * sourceRate);
+                start = loop->first;
                 readCursor = start;
             }
         }
@@ -744,6 +744,14 @@ bool AudioEngine::produceBlock()
     return again;
 }
 
+std::optional<std::pair<juce::int64, juce::int64>> AudioEngine::loopFrames() const
+{
+    if (! (loopActive && loopEnabled && loopA && loopB && *loopB - *loopA >= minLoopSeconds))
+        return std::nullopt;
+
+    return std::pair { (juce::int64) (*loopA * sourceRate), std::min (totalFrames, (juce::int64) (*loopB * sourceRate)) };
+}
+
 void AudioEngine::addStamp (const Stamp& stamp)
 {
     stamps.push_back (stamp);
@@ -756,21 +764,22 @@ void AudioEngine::addStretchStamps (juce::int64 at, int frames)
 {
     // Inside an active loop the output reaches the loop end a lead later than the reading did:
     // the stamp is split where the output wraps.
-    const bool looping = loopActive && loopEnabled && loopA && loopB && *loopB - *loopA >= minLoopSeconds;
-    const auto loopStart = looping ? (juce::int64) (*loopA * sourceRate) : 0;
-    const auto loopEnd = looping ? std::min (totalFrames, (juce::int64) (*loopB * sourceRate)) : 0;
-    const bool wraps = looping && loopEnd > loopStart;
+    const auto loop = loopFrames();
+    const bool wraps = loop && loop->second > loop->first;
 
     while (frames > 0)
     {
-        if (wraps)
-            while (stretchOut >= (double) loopEnd)
-                stretchOut -= (double) (loopEnd - loopStart);
-
         int part = frames;
 
         if (wraps)
+        {
+            const auto [loopStart, loopEnd] = *loop;
+
+            while (stretchOut >= (double) loopEnd)
+                stretchOut -= (double) (loopEnd - loopStart);
+
             part = juce::jlimit (1, frames, (int) std::ceil (((double) loopEnd - stretchOut) / speed));
+        }
 
         addStamp ({ at, stretchOut, speed });
         at += part;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace orvanthe
@@ -37,7 +38,9 @@ namespace orvanthe
       and guards `speed`, `pitchCents` and the loop, which the message thread writes under it;
     - `lock` guards everything the device callback shares: the ring, its positions, the stamps,
       `generation`, `devicePlaying`, the end, `pausedPosition`, the matrix, the EQ stages and
-      `resetDsp`. */
+      `resetDsp`.
+    A seek and a speed or pitch change hold the mutex across their discard of queued audio and
+    their move of the read position, so that no production pass falls in between. */
 class AudioEngine : public juce::AudioIODeviceCallback,
                     public juce::ChangeListener
 {
@@ -138,6 +141,8 @@ private:
     void reportEnded();
     void clearTrack();
 
+    /** Start and end frame of the loop while it governs reading. [[ producerMutex held ]] */
+    std::optional<std::pair<juce::int64, juce::int64>> loopFrames() const;
     double positionLocked() const;                              // `lock` held
     void addStretchStamps (juce::int64 at, int frames);         // both locks held
     void addStamp (const Stamp& stamp);                         // `lock` held

@@ -273,7 +273,7 @@ TEST (Stretcher, SoundsFromTheFirstFrameAfterASeekWithoutGaps)
     // output is silent, from the first frame after the seek to the end of the flushed tail.
     const auto source = sine (60000, 220.0, 0.5f);
 
-    for (const auto [speed, semitones] : { AlignmentCase { 0.25, 0.0f }, AlignmentCase { 1.0, -12.0f },
+    for (const auto& [speed, semitones] : { AlignmentCase { 0.25, 0.0f }, AlignmentCase { 1.0, -12.0f },
                                            AlignmentCase { 2.0, 0.0f } })
     {
         auto stretcher = makeStretcher (1, semitones);

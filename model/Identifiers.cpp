@@ -2,33 +2,57 @@
 
 namespace orvanthe
 {
+namespace
+{
+
+int hexValue (juce::juce_wchar c)
+{
+    if (c >= '0' && c <= '9')
+        return (int) (c - '0');
+    if (c >= 'a' && c <= 'f')
+        return (int) (c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return (int) (c - 'A' + 10);
+    return -1;
+}
+
+} // namespace
 
 juce::String idToString (const juce::Uuid& id)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
     const auto* bytes = id.getRawData();
 
-    juce::String text;
-    text.preallocateBytes (37);
+    char text[37];
+    int n = 0;
     for (int i = 0; i < 16; ++i)
     {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            text << '-';
-        text << digits[bytes[i] >> 4] << digits[bytes[i] & 15];
+            text[n++] = '-';
+        text[n++] = digits[bytes[i] >> 4];
+        text[n++] = digits[bytes[i] & 15];
     }
-    return text;
+    text[n] = 0;
+    return juce::String (juce::CharPointer_ASCII (text));
 }
 
 juce::Uuid idFromString (const juce::String& text)
 {
-    const auto digits = text.trim().removeCharacters ("-{}");
-    if (digits.length() != 32 || ! digits.containsOnly ("0123456789abcdefABCDEF"))
-        return juce::Uuid::null();
-
-    juce::uint8 bytes[16];
-    for (int i = 0; i < 16; ++i)
-        bytes[i] = (juce::uint8) digits.substring (i * 2, i * 2 + 2).getHexValue32();
-    return juce::Uuid (bytes);
+    // Ids are read by the thousand when a library loads: one pass, no temporary strings.
+    const auto trimmed = text.trim();
+    juce::uint8 bytes[16] = {};
+    int count = 0;
+    for (const auto c : trimmed)
+    {
+        if (c == '-' || c == '{' || c == '}')
+            continue;
+        const auto value = hexValue (c);
+        if (value < 0 || count == 32)
+            return juce::Uuid::null();
+        bytes[count / 2] = (juce::uint8) (bytes[count / 2] | (count % 2 == 0 ? value << 4 : value));
+        ++count;
+    }
+    return count == 32 ? juce::Uuid (bytes) : juce::Uuid::null();
 }
 
 } // namespace orvanthe

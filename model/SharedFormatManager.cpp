@@ -1,5 +1,7 @@
 #include "model/SharedFormatManager.h"
 
+#include "model/FFmpegAudioFormat.h"
+
 #include <mutex>
 
 namespace orvanthe
@@ -9,7 +11,11 @@ juce::AudioFormatManager& sharedFormatManager()
 {
     static juce::AudioFormatManager manager;
     static std::once_flag once;
-    std::call_once (once, [] { manager.registerBasicFormats(); });
+    std::call_once (once, [] {
+        // WAV (the default), AIFF, FLAC and Ogg Vorbis from JUCE; FFmpeg for every other format.
+        manager.registerBasicFormats();
+        manager.registerFormat (std::make_unique<FFmpegAudioFormat>().release(), false);
+    });
     return manager;
 }
 

@@ -6,8 +6,10 @@ namespace orvanthe::test
 {
 
 TempFolder::TempFolder()
+    // A random name: tests run as parallel processes, and picking the next free name is
+    // not atomic between them. Short, for the sockets some tests make inside.
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("orvanthe-test-", "", false))
+                  .getChildFile ("orvanthe-test-" + juce::Uuid().toString().substring (0, 12)))
 {
     folder.createDirectory();
 }
@@ -20,14 +22,20 @@ TempFolder::~TempFolder()
 bool writeWav (const juce::File& file, double sampleRate, int channels, juce::int64 frames,
                const std::function<float (int, juce::int64)>& generator, int bitsPerSample)
 {
+    juce::WavAudioFormat wav;
+    return writeAudioFile (wav, file, sampleRate, channels, frames, generator, bitsPerSample);
+}
+
+bool writeAudioFile (juce::AudioFormat& format, const juce::File& file, double sampleRate, int channels,
+                     juce::int64 frames, const std::function<float (int, juce::int64)>& generator, int bitsPerSample)
+{
     file.deleteFile();
     auto stream = file.createOutputStream();
     if (stream == nullptr)
         return false;
 
-    juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, bitsPerSample, {}, 0));
+        format.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, bitsPerSample, {}, 0));
     if (writer == nullptr)
         return false;
     stream.release(); // the writer owns it now

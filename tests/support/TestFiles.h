@@ -22,7 +22,12 @@ private:
     juce::File folder;
 };
 
-/** Writes a WAV file whose sample (channel, frame) is generator(channel, frame). */
+/** Writes an audio file in the given format whose sample (channel, frame) is generator(channel, frame). */
+bool writeAudioFile (juce::AudioFormat& format, const juce::File& file, double sampleRate, int channels,
+                     juce::int64 frames, const std::function<float (int channel, juce::int64 frame)>& generator,
+                     int bitsPerSample = 24);
+
+/** writeAudioFile as WAV. */
 bool writeWav (const juce::File& file, double sampleRate, int channels, juce::int64 frames,
                const std::function<float (int channel, juce::int64 frame)>& generator,
                int bitsPerSample = 24);

@@ -1,0 +1,814 @@
+#include "engine/AudioEngine.h"
+
+#include "engine/AudioOutput.h"
+#include "model/SharedFormatManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvanthe
+{
+
+namespace
+{
+constexpr double queueAheadSeconds = 0.5;
+constexpr double prefillSeconds = 0.25;
+constexpr double keptOnChangeSeconds = 0.06;
+constexpr double minLoopSeconds = 0.05;
+constexpr float tonalityLimitHz = 8000.0f;
+constexpr int producerWakeMs = 25;
+constexpr int stopTimeoutMs = 2000;
+} // namespace
+
+/** Keeps the ring filled while the device consumes it; idles otherwise. */
+class AudioEngine::ProducerThread : public juce::Thread
+{
+public:
+    explicit ProducerThread (AudioEngine& owner)
+        : juce::Thread ("orvanthe.audio.producer"), engine (owner)
+    {
+    }
+
+    ~ProducerThread() override { stopThread (stopTimeoutMs); }
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            wait (producerWakeMs);
+
+            if (threadShouldExit())
+                return;
+
+            {
+                const juce::SpinLock::ScopedLockType sl (engine.lock);
+
+                if (! engine.devicePlaying)
+                    continue;
+            }
+
+            const std::lock_guard<std::recursive_mutex> guard (engine.producerMutex);
+            engine.produceUntil ((juce::int64) (engine.sourceRate * queueAheadSeconds));
+            engine.checkEnded();
+        }
+    }
+
+private:
+    AudioEngine& engine;
+};
+
+AudioEngine::AudioEngine()
+    : self (std::make_shared<AudioEngine*> (this))
+{
+    stamps.reserve (maxStamps + 1);
+    AudioOutput::shared().deviceManager.addChangeListener (this);
+}
+
+AudioEngine::~AudioEngine()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    AudioOutput::shared().deviceManager.removeChangeListener (this);
+    producer.reset();
+
+    if (callbackRegistered)
+        AudioOutput::shared().deviceManager.removeAudioCallback (this);
+
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        devicePlaying = false;
+    }
+
+    sstretch_destroy (stretcher);
+}
+
+//==============================================================================
+bool AudioEngine::load (const juce::File& file, double startSeconds)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    producer.reset();
+
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        devicePlaying = false;
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> newReader (sharedFormatManager().createReaderFor (file));
+
+    if (newReader == nullptr || newReader->sampleRate <= 0.0 || newReader->numChannels == 0)
+    {
+        clearTrack();
+        return false;
+    }
+
+    const std::lock_guard<std::recursive_mutex> guard (producerMutex);
+    reader = std::move (newReader);
+    sourceRate = reader->sampleRate;
+    totalFrames = reader->lengthInSamples;
+    durationSeconds = (double) totalFrames / sourceRate;
+    numChannels = (int) reader->numChannels;
+
+    sstretch_destroy (stretcher);
+    stretcher = sstretch_create (numChannels, sourceRate);
+
+    if (stretcher != nullptr)
+        applyTransposition();
+
+    ringSize = (int) (sourceRate * 4.0);
+    maxInputFrames = maxInputBlockFrames;
+    outBlock.setSize (numChannels, maxBlockFrames);
+    inBlock.setSize (numChannels, maxInputBlockFrames);
+
+    // Everything the device thread uses is built here and swapped in under the lock, so the
+    // callback never allocates and the lock is held only for the exchange.
+    std::vector<std::vector<float>> newRing ((size_t) numChannels, std::vector<float> ((size_t) ringSize, 0.0f));
+    std::vector<std::array<BiquadState, 5>> newStates ((size_t) numChannels);
+    std::vector<std::unique_ptr<juce::LagrangeInterpolator>> newInterpolators;
+
+    for (int i = 0; i < std::max (2, numChannels); ++i)
+        newInterpolators.push_back (std::make_unique<juce::LagrangeInterpolator>());
+
+    juce::AudioBuffer<float> newRead (std::max (1, numChannels), deviceBufferFrames);
+    juce::AudioBuffer<float> newMix (std::max (1, numChannels), deviceBufferFrames);
+    const double start = juce::jlimit (0.0, durationSeconds, startSeconds);
+
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        ring.swap (newRing);
+        writePos = readPos = 0;
+        stamps.clear();
+        ++generation;
+        devicePlaying = false;
+        ended = false;
+        pausedPosition = start;
+        biquadStates.swap (newStates);
+        interpolators.swap (newInterpolators);
+        std::swap (readBuffer, newRead);
+        std::swap (mixBuffer, newMix);
+        resetDsp = true;
+    }
+
+    readCursor = (juce::int64) (start * sourceRate);
+    inputCarry = 0.0;
+    primed = false;
+    flushing = false;
+    loopActive = false;
+
+    loopA.reset();
+    loopB.reset();
+    loopEnabled = false;
+    playing = false;
+
+    updateMatrix();
+
+    producer = std::make_unique<ProducerThread> (*this);
+    producer->startThread (juce::Thread::Priority::high);
+    return true;
+}
+
+void AudioEngine::clearTrack()
+{
+    const std::lock_guard<std::recursive_mutex> guard (producerMutex);
+    reader.reset();
+    sstretch_destroy (stretcher);
+    stretcher = nullptr;
+    totalFrames = 0;
+    durationSeconds = 0.0;
+    readCursor = 0;
+    inputCarry = 0.0;
+    primed = false;
+    flushing = false;
+    loopActive = false;
+    loopA.reset();
+    loopB.reset();
+    loopEnabled = false;
+    playing = false;
+
+    std::vector<std::vector<float>> oldRing;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        ring.swap (oldRing);
+        writePos = readPos = 0;
+        stamps.clear();
+        ++generation;
+        devicePlaying = false;
+        ended = false;
+        pausedPosition = 0.0;
+    }
+}
+
+bool AudioEngine::isLoaded() const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return reader != nullptr;
+}
+
+double AudioEngine::duration() const
+{
+    return durationSeconds;
+}
+
+//==============================================================================
+void AudioEngine::play()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (reader == nullptr || ! AudioOutput::ensureStarted())
+        return;
+
+    if (! callbackRegistered)
+    {
+        AudioOutput::shared().deviceManager.addAudioCallback (this);
+        callbackRegistered = true;
+    }
+
+    updateMatrix();
+
+    {
+        const std::lock_guard<std::recursive_mutex> guard (producerMutex);
+        primeIfNeeded();
+        produceUntil ((juce::int64) (prefillSeconds * sourceRate));
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        devicePlaying = true;
+    }
+
+    playing = true;
+}
+
+void AudioEngine::pause()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! playing)
+        return;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        pausedPosition = positionLocked();
+        devicePlaying = false;
+    }
+
+    playing = false;
+}
+
+bool AudioEngine::isPlaying() const
+{
+    return playing;
+}
+
+double AudioEngine::position() const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    return positionLocked();
+}
+
+double AudioEngine::positionLocked() const
+{
+    if (! devicePlaying)
+        return pausedPosition;
+
+    const auto after = std::upper_bound (stamps.begin(), stamps.end(), readPos,
+                                         [] (juce::int64 pos, const Stamp& s) { return pos < s.writePos; });
+
+    if (after == stamps.begin())
+        return pausedPosition;
+
+    const auto& stamp = *std::prev (after);
+    const double frame = (double) (readPos - stamp.writePos) * stamp.sourcePerOutput + stamp.sourcePos;
+    return std::min (durationSeconds, frame / sourceRate);
+}
+
+void AudioEngine::seekTo (double seconds)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (reader == nullptr)
+        return;
+
+    const bool wasPlaying = playing;
+
+    {
+        // Held across the discard and the new read position: a production pass running in
+        // between would queue a block read from the old position under the new generation.
+        const std::lock_guard<std::recursive_mutex> guard (producerMutex);
+        double t = 0.0;
+
+        {
+            const juce::SpinLock::ScopedLockType sl (lock);
+            devicePlaying = false;
+            ++generation;
+            writePos = readPos = 0;
+            stamps.clear();
+            ended = false;
+            t = juce::jlimit (0.0, durationSeconds, seconds);
+            pausedPosition = t;
+            resetDsp = true;
+        }
+
+        loopActive = loopEnabled && loopA && loopB && *loopB - *loopA >= minLoopSeconds
+                     && *loopA <= t && t < *loopB;
+        readCursor = (juce::int64) (t * sourceRate);
+        inputCarry = 0.0;
+        primed = false;
+        flushing = false;
+
+        if (stretcher != nullptr)
+            sstretch_reset (stretcher);
+    }
+
+    playing = false;
+
+    if (wasPlaying)
+        play();
+}
+
+void AudioEngine::setLoop (std::optional<double> a, std::optional<double> b, bool enabled)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const double p = position();
+
+    {
+        const std::lock_guard<std::recursive_mutex> guard (producerMutex);
+        loopA = a;
+        loopB = b;
+        loopEnabled = enabled && a && b && *b - *a >= minLoopSeconds;
+    }
+
+    if (reader == nullptr)
+        return;
+
+    const bool wasPlaying = playing;
+    seekTo (p);
+
+    if (wasPlaying && ! playing)
+        play();
+}
+
+//==============================================================================
+void AudioEngine::setSpeed (double newSpeed)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const double clamped = juce::jlimit (0.25, 2.0, newSpeed);
+
+    if (clamped == speed)
+        return;
+
+    {
+        const std::lock_guard<std::recursive_mutex> guard (producerMutex);
+        speed = clamped;
+    }
+
+    parametersChanged();
+}
+
+void AudioEngine::setPitchCents (double cents)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const double clamped = juce::jlimit (-2400.0, 2400.0, cents);
+
+    if (clamped == pitchCents)
+        return;
+
+    {
+        const std::lock_guard<std::recursive_mutex> guard (producerMutex);
+        pitchCents = clamped;
+    }
+
+    parametersChanged();
+}
+
+void AudioEngine::applyTransposition()
+{
+    const std::lock_guard<std::recursive_mutex> guard (producerMutex);
+
+    if (stretcher != nullptr)
+        sstretch_set_transpose_semitones (stretcher, (float) (pitchCents / 100.0), tonalityLimitHz);
+}
+
+void AudioEngine::parametersChanged()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    applyTransposition();
+
+    if (reader == nullptr)
+        return;
+
+    if (! playing)
+    {
+        seekTo (position());
+        return;
+    }
+
+    // Taken before the cut for the same reason as in seekTo.
+    const std::lock_guard<std::recursive_mutex> guard (producerMutex);
+    double cutSource = 0.0;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        const auto cut = std::min (writePos, readPos + (juce::int64) (sourceRate * keptOnChangeSeconds));
+        const auto after = std::upper_bound (stamps.begin(), stamps.end(), cut,
+                                             [] (juce::int64 pos, const Stamp& s) { return pos < s.writePos; });
+
+        if (after == stamps.begin())
+            return;
+
+        const auto stamp = *std::prev (after);
+        writePos = cut;
+        cutSource = (double) (cut - stamp.writePos) * stamp.sourcePerOutput + stamp.sourcePos;
+        stamps.erase (after, stamps.end());
+        ended = false;
+        ++generation;
+    }
+
+    readCursor = (juce::int64) std::round (cutSource);
+    inputCarry = 0.0;
+    flushing = false;
+
+    // The stretcher has already taken source from beyond the cut; restarting it there keeps
+    // that audio from playing out of order, and priming keeps the restart gap-free.
+    primed = false;
+    primeIfNeeded();
+}
+
+void AudioEngine::setMonoSum (bool shouldSum)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    monoSum = shouldSum;
+    updateMatrix();
+}
+
+void AudioEngine::setChannelBlend (double blend)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    channelBlend = juce::jlimit (-1.0, 1.0, blend);
+    updateMatrix();
+}
+
+void AudioEngine::updateMatrix()
+{
+    const double x = channelBlend;
+    std::array<double, 2> left { 1.0, 0.0 }, right { 0.0, 1.0 };
+
+    if (x <= 0.0)
+        right = { -x, 1.0 + x };
+    else
+        left = { 1.0 - x, x };
+
+    if (monoSum)
+        left = right = { (left[0] + right[0]) * 0.5, (left[1] + right[1]) * 0.5 };
+
+    const juce::SpinLock::ScopedLockType sl (lock);
+    matrixLeft = left;
+    matrixRight = right;
+}
+
+void AudioEngine::setVolume (double volume)
+{
+    gain.store ((float) juce::jlimit (0.0, 1.0, volume));
+}
+
+void AudioEngine::setEQ (const EQSettings& settings)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto count = std::min<size_t> (settings.bands.size(), 5);
+    std::array<Stage, 5> newStages;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto band = settings.bands[i];
+        band.frequency = juce::jlimit (20.0, 20000.0, band.frequency);
+        band.gain = juce::jlimit (-18.0, 18.0, band.gain);
+        band.q = juce::jlimit (0.3, 8.0, band.q);
+        const auto c = EQSettings::coefficients (band, sourceRate);
+        newStages[i] = { c.b0 / c.a0, c.b1 / c.a0, c.b2 / c.a0, c.a1 / c.a0, c.a2 / c.a0,
+                         std::abs (band.gain) < 0.01 };
+    }
+
+    const bool flat = std::all_of (settings.bands.begin(), settings.bands.end(),
+                                   [] (const EQBand& b) { return std::abs (b.gain) < 0.01; });
+
+    const juce::SpinLock::ScopedLockType sl (lock);
+    eqFlat = flat;
+    std::copy_n (newStages.begin(), count, stages.begin());
+}
+
+//==============================================================================
+void AudioEngine::produceUntil (juce::int64 queuedTarget)
+{
+    for (;;)
+    {
+        {
+            const juce::SpinLock::ScopedLockType sl (lock);
+
+            if (writePos - readPos >= queuedTarget || ended)
+                return;
+        }
+
+        if (! produceBlock())
+            return;
+    }
+}
+
+void AudioEngine::checkEnded()
+{
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+
+        if (! (devicePlaying && ended && readPos >= endWritePos))
+            return;
+
+        devicePlaying = false;
+        pausedPosition = durationSeconds;
+    }
+
+    juce::MessageManager::callAsync ([weak = std::weak_ptr<AudioEngine*> (self)]
+    {
+        if (auto engine = weak.lock())
+            (*engine)->reportEnded();
+    });
+}
+
+void AudioEngine::reportEnded()
+{
+    playing = false;
+
+    if (onEnded)
+        onEnded();
+}
+
+void AudioEngine::primeIfNeeded()
+{
+    if (primed || reader == nullptr || stretcher == nullptr)
+        return;
+
+    primed = true;
+
+    if (speed == 1.0 && pitchCents == 0.0)
+        return;
+
+    sstretch_reset (stretcher);
+    const int latency = sstretch_input_latency (stretcher);
+    const int count = (int) std::min<juce::int64> (latency, readCursor);
+
+    // Without history (at the start of the track) the seek still sets up the lead, as silence.
+    if (count >= 1 && readLinear (readCursor - count, count, primeBlock))
+        sstretch_seek (stretcher, primeBlock.getArrayOfReadPointers(), count, speed);
+    else
+        sstretch_seek (stretcher, nullptr, 0, speed);
+
+    discardFrames = sstretch_output_latency (stretcher);
+    stretchOut = (double) readCursor - discardFrames * speed;
+    bypassing = false;
+}
+
+bool AudioEngine::readLinear (juce::int64 start, int count, juce::AudioBuffer<float>& buffer)
+{
+    if (count < 1 || reader == nullptr)
+        return false;
+
+    if (buffer.getNumChannels() < numChannels || buffer.getNumSamples() < count)
+        buffer.setSize (numChannels, count, false, false, true);
+
+    return reader->read (buffer.getArrayOfWritePointers(), numChannels, start, count);
+}
+
+bool AudioEngine::produceBlock()
+{
+    if (reader == nullptr || stretcher == nullptr)
+        return false;
+
+    juce::uint64 blockGeneration = 0;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        blockGeneration = generation;
+    }
+
+    const bool bypass = speed == 1.0 && pitchCents == 0.0;
+
+    if (! bypass && (bypassing || ! primed))
+    {
+        primed = false;
+        primeIfNeeded();
+    }
+
+    bypassing = bypass;
+
+    auto start = readCursor;
+    int produced = 0;
+    bool finished = false;
+    bool again = true;
+
+    if (flushing)
+    {
+        const int n = std::min (flushRemaining, maxBlockFrames);
+
+        if (flushRemaining > 0)
+        {
+            sstretch_flush (stretcher, outBlock.getArrayOfWritePointers(), n);
+            produced = n;
+        }
+
+        flushRemaining -= n;
+        finished = flushRemaining <= 0;
+        again = n > 0;
+    }
+    else
+    {
+        auto end = totalFrames;
+
+        if (loopActive && loopEnabled && loopA && loopB && *loopB - *loopA >= minLoopSeconds)
+        {
+            end = std::min (totalFrames, (juce::int64) (*loopB * sourceRate));
+
+            if (readCursor >= end)
+            {
+                start = (juce::int64) (*loopA * sourceRate);
+                readCursor = start;
+            }
+        }
+
+        const auto remaining = std::max<juce::int64> (0, end - start);
+
+        if (remaining == 0)
+        {
+            if (! bypass)
+            {
+                flushRemaining = sstretch_output_latency (stretcher);
+                flushing = true;
+            }
+
+            const juce::SpinLock::ScopedLockType sl (lock);
+
+            if (generation != blockGeneration)
+                return false;
+
+            if (! bypass)
+                return true;
+
+            endWritePos = writePos;
+            ended = true;
+            return false;
+        }
+
+        if (bypass)
+        {
+            const int n = (int) std::min<juce::int64> (remaining, maxBlockFrames);
+
+            if (! readLinear (start, n, inBlock))
+                return false;
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                outBlock.copyFrom (ch, 0, inBlock, ch, 0, n);
+
+            readCursor += n;
+            produced = n;
+        }
+        else
+        {
+            const double wanted = maxBlockFrames * speed + inputCarry;
+            const int whole = (int) wanted;
+            int inputFrames = std::min (maxInputFrames, whole);
+
+            if (inputFrames < remaining)
+            {
+                inputCarry = wanted - whole;
+            }
+            else
+            {
+                inputCarry = 0.0;
+                inputFrames = (int) remaining;
+            }
+
+            if (! readLinear (start, inputFrames, inBlock))
+                return false;
+
+            const int out = std::max (1, (int) std::round (inputFrames / speed));
+            const int n = std::min (out, maxBlockFrames);
+            sstretch_process (stretcher, inBlock.getArrayOfReadPointers(), inputFrames,
+                              outBlock.getArrayOfWritePointers(), n);
+            readCursor += inputFrames;
+            produced = n;
+        }
+    }
+
+    const int skipped = bypass ? 0 : std::min (discardFrames, produced);
+    const int queued = produced - skipped;
+    discardFrames -= skipped;
+    stretchOut += skipped * speed;
+
+    const juce::SpinLock::ScopedLockType sl (lock);
+
+    if (queued < 1)
+    {
+        if (finished && generation == blockGeneration)
+        {
+            endWritePos = writePos;
+            ended = true;
+            return false;
+        }
+
+        return again && generation == blockGeneration;
+    }
+
+    if (generation != blockGeneration)
+        return false;
+
+    const int first = std::min (queued, ringSize - (int) (writePos % ringSize));
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* src = outBlock.getReadPointer (ch, skipped);
+        float* dest = ring[(size_t) ch].data();
+        std::copy_n (src, first, dest + writePos % ringSize);
+        std::copy_n (src + first, queued - first, dest);
+    }
+
+    if (bypass)
+        addStamp ({ writePos, (double) start, (double) (readCursor - start) / queued });
+    else
+        addStretchStamps (writePos, queued);
+
+    writePos += queued;
+
+    if (finished)
+    {
+        endWritePos = writePos;
+        ended = true;
+        return false;
+    }
+
+    return again;
+}
+
+void AudioEngine::addStamp (const Stamp& stamp)
+{
+    stamps.push_back (stamp);
+
+    if ((int) stamps.size() > maxStamps)
+        stamps.erase (stamps.begin(), stamps.end() - keptStamps);
+}
+
+void AudioEngine::addStretchStamps (juce::int64 at, int frames)
+{
+    // Inside an active loop the output reaches the loop end a lead later than the reading did:
+    // the stamp is split where the output wraps.
+    const bool looping = loopActive && loopEnabled && loopA && loopB && *loopB - *loopA >= minLoopSeconds;
+    const auto loopStart = looping ? (juce::int64) (*loopA * sourceRate) : 0;
+    const auto loopEnd = looping ? std::min (totalFrames, (juce::int64) (*loopB * sourceRate)) : 0;
+    const bool wraps = looping && loopEnd > loopStart;
+
+    while (frames > 0)
+    {
+        if (wraps)
+            while (stretchOut >= (double) loopEnd)
+                stretchOut -= (double) (loopEnd - loopStart);
+
+        int part = frames;
+
+        if (wraps)
+            part = juce::jlimit (1, frames, (int) std::ceil (((double) loopEnd - stretchOut) / speed));
+
+        addStamp ({ at, stretchOut, speed });
+        at += part;
+        stretchOut += part * speed;
+        frames -= part;
+    }
+}
+
+//==============================================================================
+void AudioEngine::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    handleConfigurationChange();
+}
+
+void AudioEngine::handleConfigurationChange()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (reader == nullptr)
+        return;
+
+    const double p = position();
+    const bool wasPlaying = playing;
+    pause();
+
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        resetDsp = true;
+        pausedPosition = p;
+    }
+
+    updateMatrix();
+
+    if (wasPlaying)
+        play();
+
+    if (onConfigurationChanged)
+        onConfigurationChanged();
+}
+
+} // namespace orvanthe

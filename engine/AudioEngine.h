@@ -1,0 +1,220 @@
+#pragma once
+
+#include "engine/Stretcher.h"
+#include "model/EQSettings.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace orvanthe
+{
+
+/** Plays one track at a time: a producer thread reads the track, time-stretches and transposes it
+    (or copies it unchanged at speed 1 and pitch 0) into a four-second ring at the track's rate;
+    the device callback takes from the ring, applies the channel matrix, the five-stage EQ, the
+    resampling to the device rate and the volume, and adds the result to the shared output.
+    Every queued block carries a stamp that maps ring positions back to track positions, so the
+    position follows what the device has really taken.
+
+    Threads:
+    - message thread: every public operation, construction, destruction, the end-of-track call;
+    - producer thread ("orvanthe.audio.producer"): production passes (`produceBlock`,
+      `primeIfNeeded`, `readLinear`) and the end check;
+    - device thread: the `juce::AudioIODeviceCallback` operations. It never waits: it only
+      try-locks `lock` and plays silence for a block when the lock is busy.
+
+    Locks, in this order (the spin lock is never held while waiting for the mutex):
+    - `producerMutex` serialises the stretcher, the reader and the producer-side state
+      (`readCursor`, `inputCarry`, `primed`, `bypassing`, the flush state, `loopActive`, the blocks)
+      and guards `speed`, `pitchCents` and the loop, which the message thread writes under it;
+    - `lock` guards everything the device callback shares: the ring, its positions, the stamps,
+      `generation`, `devicePlaying`, the end, `pausedPosition`, the matrix, the EQ stages and
+      `resetDsp`. */
+class AudioEngine : public juce::AudioIODeviceCallback,
+                    public juce::ChangeListener
+{
+public:
+    AudioEngine();
+    ~AudioEngine() override;
+
+    /** Called on the message thread when playback reached the end of the track. Set once. */
+    std::function<void()> onEnded;
+    /** Called on the message thread after a device change was handled. Set once. */
+    std::function<void()> onConfigurationChanged;
+
+    /** Opens the file and prepares playback from `startSeconds`; false when it cannot be read,
+        which leaves the engine empty. [[ message_thread ]] */
+    bool load (const juce::File& file, double startSeconds);
+
+    bool isLoaded() const;            // [[ message_thread ]]
+    double duration() const;          // [[ message_thread ]]
+
+    /** Starts or resumes output (pre-filling first); while playing it only tops up the queue.
+        `isPlaying` tells whether it started. [[ message_thread ]] */
+    void play();
+    void pause();                     // [[ message_thread ]]
+    bool isPlaying() const;           // [[ message_thread ]]
+
+    /** Seconds of the track being heard now. [[ message_thread ]] */
+    double position() const;
+
+    /** Moves the play position, dropping everything queued. [[ message_thread ]] */
+    void seekTo (double seconds);
+
+    /** Sets the loop ends and re-seeks to the current position. [[ message_thread ]] */
+    void setLoop (std::optional<double> a, std::optional<double> b, bool enabled);
+
+    void setSpeed (double newSpeed);        // [[ message_thread ]]
+    void setPitchCents (double cents);      // [[ message_thread ]]
+    void setMonoSum (bool shouldSum);       // [[ message_thread ]]
+    void setChannelBlend (double blend);    // [[ message_thread ]]
+    void setVolume (double volume);         // [[ message_thread ]]
+    void setEQ (const EQSettings& settings);// [[ message_thread ]]
+
+    /** Makes a new speed or pitch audible. [[ message_thread ]] */
+    void parametersChanged();
+
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputChannels,
+                                           float* const* outputs, int numOutputChannels,
+                                           int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override; // [[ audio_thread ]]
+    /** Learns the device rate; may wait for the lock, so never called from inside a callback.
+        [[ any_thread ]] */
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override {}                                 // [[ audio_thread ]]
+
+    /** The shared device manager changed. [[ message_thread ]] */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    /** Maps ring positions from `writePos` on back to source frames. */
+    struct Stamp
+    {
+        juce::int64 writePos = 0;      // ring position of the block's first frame
+        double sourcePos = 0.0;        // source frame at which the block's reading started
+        double sourcePerOutput = 1.0;  // source frames advanced per output frame
+    };
+
+    /** One EQ biquad, coefficients already divided by a0. */
+    struct Stage
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        bool bypass = true;
+    };
+
+    /** Transposed direct form II state of one stage for one channel. */
+    struct BiquadState
+    {
+        float z1 = 0.0f, z2 = 0.0f;
+    };
+
+    class ProducerThread;
+
+private:
+    static constexpr int maxBlockFrames = 4096;
+    static constexpr int maxInputBlockFrames = 8256;
+    static constexpr int deviceBufferFrames = 32832;
+    static constexpr int maxStamps = 512;
+    static constexpr int keptStamps = 384;
+
+    // Producer side: producerMutex held by the caller.
+    void primeIfNeeded();
+    bool produceBlock();
+    bool readLinear (juce::int64 start, int count, juce::AudioBuffer<float>& buffer);
+    void produceUntil (juce::int64 queuedTarget);
+    void checkEnded();
+
+    // Message thread.
+    void handleConfigurationChange();
+    void updateMatrix();
+    void applyTransposition();
+    void reportEnded();
+    void clearTrack();
+
+    double positionLocked() const;                              // `lock` held
+    void addStretchStamps (juce::int64 at, int frames);         // both locks held
+    void addStamp (const Stamp& stamp);                         // `lock` held
+
+    // Set by load only; read by the other threads after load has published them.
+    std::unique_ptr<juce::AudioFormatReader> reader;   // producerMutex
+    double sourceRate = 44100.0;
+    juce::int64 totalFrames = 0;
+    double durationSeconds = 0.0;
+    int numChannels = 0;
+    sstretch_handle stretcher = nullptr;               // producerMutex
+
+    double speed = 1.0;                                // written under producerMutex
+    double pitchCents = 0.0;                           // written under producerMutex
+    std::atomic<float> gain { 1.0f };
+    bool monoSum = false;                              // message thread
+    double channelBlend = 0.0;                         // message thread
+    std::optional<double> loopA, loopB;                // written under producerMutex
+    bool loopEnabled = false;                          // written under producerMutex
+    bool playing = false;                              // message thread
+
+    mutable std::recursive_mutex producerMutex;
+    std::unique_ptr<ProducerThread> producer;          // message thread
+
+    // producerMutex
+    juce::int64 readCursor = 0;
+    double inputCarry = 0.0;
+    bool bypassing = true;
+    bool primed = false;
+    bool flushing = false;
+    int flushRemaining = 0;
+    bool loopActive = false;
+    juce::AudioBuffer<float> inBlock;
+    int maxInputFrames = maxInputBlockFrames;
+    juce::AudioBuffer<float> outBlock;
+    juce::AudioBuffer<float> primeBlock;
+    // The stretcher's output trails its input by a lead, and after priming its first lead frames
+    // carry the history before the primed position. Those are dropped, and stretched blocks are
+    // stamped with what they carry rather than where their reading started.
+    double stretchOut = 0.0;   // source frame that the stretcher's next output frame carries
+    int discardFrames = 0;     // output frames still to drop since the last priming
+
+    // lock
+    mutable juce::SpinLock lock;
+    std::vector<std::vector<float>> ring;
+    int ringSize = 0;
+    juce::int64 writePos = 0, readPos = 0;
+    std::vector<Stamp> stamps;
+    juce::uint64 generation = 0;
+    bool devicePlaying = false;
+    bool ended = false;
+    juce::int64 endWritePos = 0;
+    double pausedPosition = 0.0;
+    std::array<double, 2> matrixLeft { 1.0, 0.0 }, matrixRight { 0.0, 1.0 };
+    std::array<Stage, 5> stages;
+    bool eqFlat = true;
+    bool resetDsp = true;
+
+    // Device thread only (made by load under `lock`).
+    std::vector<std::array<BiquadState, 5>> biquadStates;
+    std::vector<std::unique_ptr<juce::LagrangeInterpolator>> interpolators;
+    juce::AudioBuffer<float> readBuffer, mixBuffer;
+    // The resampler leaves the last few frames of a call unused; the next call reads them again.
+    // They are already through the matrix and the EQ and wait at the head of mixBuffer, so that
+    // every frame is filtered exactly once.
+    int filteredAhead = 0;
+
+    std::atomic<double> deviceRate { 0.0 };
+    bool callbackRegistered = false;                   // message thread
+
+    // Lets the end-of-track call find out on the message thread whether the engine still exists.
+    std::shared_ptr<AudioEngine*> self;
+
+    // Tests hold the lock and read the ring positions through it.
+    friend struct AudioEngineProbe;
+
+    JUCE_DECLARE_NON_COPYABLE (AudioEngine)
+};
+
+} // namespace orvanthe

@@ -1,0 +1,135 @@
+#include "engine/WaveformPyramid.h"
+
+#include "engine/MonoMix.h"
+#include "model/SharedFormatManager.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace orvanthe
+{
+namespace
+{
+
+using Sample = std::int16_t;
+
+WaveformPyramid::Level finestLevel (const std::vector<Sample>& samples)
+{
+    const auto perBin = (size_t) WaveformPyramid::finestSamplesPerBin;
+    const auto bins = (samples.size() + perBin - 1) / perBin;
+
+    WaveformPyramid::Level level;
+    level.samplesPerBin = WaveformPyramid::finestSamplesPerBin;
+    level.minima.resize (bins);
+    level.maxima.resize (bins);
+
+    // Plain loops over at most 32 samples, which the compiler turns into vector min/max.
+    for (size_t j = 0; j < bins; ++j)
+    {
+        const auto first = j * perBin;
+        const auto last = std::min (first + perBin, samples.size());
+        auto lo = samples[first], hi = samples[first];
+        for (auto i = first + 1; i < last; ++i)
+        {
+            lo = std::min (lo, samples[i]);
+            hi = std::max (hi, samples[i]);
+        }
+        level.minima[j] = lo;
+        level.maxima[j] = hi;
+    }
+    return level;
+}
+
+WaveformPyramid::Level halvedLevel (const WaveformPyramid::Level& finer)
+{
+    const auto finerBins = finer.minima.size();
+    const auto bins = (finerBins + 1) / 2;
+
+    WaveformPyramid::Level level;
+    level.samplesPerBin = finer.samplesPerBin * 2;
+    level.minima.resize (bins);
+    level.maxima.resize (bins);
+
+    for (size_t j = 0; j < bins; ++j)
+    {
+        const auto a = 2 * j;
+        const auto b = std::min (a + 1, finerBins - 1);
+        level.minima[j] = std::min (finer.minima[a], finer.minima[b]);
+        level.maxima[j] = std::max (finer.maxima[a], finer.maxima[b]);
+    }
+    return level;
+}
+
+std::shared_ptr<const WaveformPyramid> buildFrom (
+    juce::AudioFormatReader& reader, const std::function<bool()>& shouldCancel)
+{
+    const auto length = reader.lengthInSamples;
+    if (length < 1)
+        return nullptr;
+
+    auto pyramid = std::make_shared<WaveformPyramid>();
+    pyramid->sampleRate = reader.sampleRate;
+    pyramid->samples.reserve ((size_t) length);
+
+    auto& samples = pyramid->samples;
+    const auto end = readBlocks (reader, WaveformPyramid::readBlockFrames, shouldCancel,
+        [&samples] (const juce::AudioBuffer<float>& block, int count)
+        {
+            constexpr int chunk = 4096;
+            float scaled[chunk];
+            for (int offset = 0; offset < count; offset += chunk)
+            {
+                const auto frames = std::min (chunk, count - offset);
+                mixToMono (block, offset, frames, scaled);
+                juce::FloatVectorOperations::clip (scaled, scaled, -1.0f, 1.0f, frames);
+                juce::FloatVectorOperations::multiply (scaled, 32767.0f, frames);
+
+                const auto first = samples.size();
+                samples.resize (first + (size_t) frames); // within the reserved room
+                auto* dest = samples.data() + first;
+                for (int i = 0; i < frames; ++i)
+                    dest[i] = (Sample) scaled[i]; // truncates, as the conversion is defined
+            }
+        });
+
+    if (end == BlockReadEnd::stopped || pyramid->samples.empty())
+        return nullptr;
+    if (end == BlockReadEnd::readFailed)
+        pyramid->samples.shrink_to_fit();
+
+    pyramid->levels.push_back (finestLevel (pyramid->samples));
+    while (pyramid->levels.back().minima.size() > (size_t) WaveformPyramid::coarsestMaxBins)
+    {
+        if (shouldCancel && shouldCancel())
+            return nullptr;
+        pyramid->levels.push_back (halvedLevel (pyramid->levels.back()));
+    }
+    return pyramid;
+}
+
+} // namespace
+
+std::shared_ptr<const WaveformPyramid> WaveformPyramid::build (
+    const juce::File& media, const std::function<bool()>& shouldCancel)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (media));
+    if (reader == nullptr)
+        return nullptr;
+
+    // A length from a damaged header can ask for more than the machine has; that is a
+    // track without a pyramid, not a crash of the worker.
+    try
+    {
+        return buildFrom (*reader, shouldCancel);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+    catch (const std::length_error&)
+    {
+        return nullptr;
+    }
+}
+
+} // namespace orvanthe

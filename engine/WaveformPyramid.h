@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <juce_core/juce_core.h>
+#include <memory>
+#include <vector>
+
+namespace orvanthe
+{
+
+/** The detailed waveform of one track: its mono mix as 16-bit samples, plus min/max levels
+    of halving resolution, so that any zoom can be drawn from a level with about as many
+    bins as pixels. Memory grows with the track: one int16 per frame (about 5.3 MB a
+    minute at 44.1 kHz) and the levels an eighth of that again: about 715 MB for two hours
+    at 44.1 kHz, 780 MB at 48 kHz.
+
+    Built on a worker by `build` and never changed afterwards; it is handed to the message
+    thread by shared pointer, so readers there need no lock. */
+struct WaveformPyramid
+{
+    static constexpr int finestSamplesPerBin = 32;
+    static constexpr int coarsestMaxBins = 1024;
+    static constexpr int readBlockFrames = 65536;
+
+    struct Level
+    {
+        int samplesPerBin = finestSamplesPerBin;
+        std::vector<std::int16_t> minima;
+        std::vector<std::int16_t> maxima;
+    };
+
+    double sampleRate = 44100.0;
+    std::vector<std::int16_t> samples; // mono × 32767, truncated; −32767 … 32767
+    std::vector<Level> levels; // finest first; the last is the first with ≤ 1024 bins
+
+    /** Decodes the media file and builds its pyramid. `shouldCancel` is asked on the
+        calling thread before every block of 65536 frames and before every level; when it
+        answers true the build stops at once and gives nothing. Nothing, too, for media
+        that cannot be opened, has no frames, fails in its first block, or does not fit in
+        memory; a read failure later gives the pyramid of the part read so far.
+        Blocking; meant for a worker. [[ any_thread ]] */
+    static std::shared_ptr<const WaveformPyramid> build (
+        const juce::File& media, const std::function<bool()>& shouldCancel);
+};
+
+} // namespace orvanthe

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace orvanthe
+{
+
+/** Replaces `target` with `size` bytes so that the file on disk is always either the old or
+    the new content: writes a hidden temporary file beside it, flushes it to disk, renames it
+    over the target and flushes the folder. Returns "" on success, else the system's reason.
+    Several threads may replace the same file at once; the last rename wins. [[ any_thread ]] */
+juce::String replaceFileDurably (const juce::File& target, const void* data, size_t size);
+
+} // namespace orvanthe

@@ -1,0 +1,490 @@
+#include "model/FFmpegAudioFormat.h"
+
+#include "model/FFmpegHandles.h"
+
+extern "C"
+{
+#include <libavutil/channel_layout.h>
+#include <libavutil/intreadwrite.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace orvanthe
+{
+namespace
+{
+
+constexpr int ioBufferSize = 1 << 16;
+
+// How far ahead a read may lie and still be reached by decoding on instead of seeking.
+constexpr juce::int64 forwardReach = 8192;
+
+struct IOFreer
+{
+    void operator() (AVIOContext* io) const
+    {
+        av_freep (&io->buffer); // FFmpeg may have replaced the buffer it was given
+        avio_context_free (&io);
+    }
+};
+
+
+int readFromStream (void* opaque, uint8_t* buffer, int size)
+{
+    const auto count = static_cast<juce::InputStream*> (opaque)->read (buffer, size);
+    return count > 0 ? count : AVERROR_EOF;
+}
+
+int64_t seekInStream (void* opaque, int64_t offset, int whence)
+{
+    auto& stream = *static_cast<juce::InputStream*> (opaque);
+    switch (whence & ~AVSEEK_FORCE)
+    {
+        case AVSEEK_SIZE:
+            return stream.getTotalLength() >= 0 ? stream.getTotalLength() : -1;
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            offset += stream.getPosition();
+            break;
+        case SEEK_END:
+            if (stream.getTotalLength() < 0)
+                return -1;
+            offset += stream.getTotalLength();
+            break;
+        default:
+            return -1;
+    }
+    return stream.setPosition (offset) ? offset : -1;
+}
+
+juce::int64 timestampOf (const AVPacket& packet)
+{
+    return packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+}
+
+// The samples that the decoder drops from the end of this packet's frame (the encoder's padding).
+juce::int64 endPaddingOf (const AVPacket& packet)
+{
+    size_t size = 0;
+    const auto* data = av_packet_get_side_data (&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    return data != nullptr && size >= 8 ? (juce::int64) AV_RL32 (data + 4) : 0;
+}
+
+// Samples decoded and thrown away before a seek target, so that the decoder's state there is the
+// same as after a straight decode.
+juce::int64 prerollOf (const AVCodecContext& codec)
+{
+    // FFmpeg marks nearly every audio codec intra-only, decoder state or not; these really are.
+    const auto id = codec.codec_id;
+    if ((id >= AV_CODEC_ID_PCM_S16LE && id < AV_CODEC_ID_ADPCM_IMA_QT) || id == AV_CODEC_ID_ALAC
+        || id == AV_CODEC_ID_FLAC)
+        return codec.seek_preroll;
+
+    // mp3's bit reservoir reaches up to 511 bytes back, nine frames at the lowest bit rates, and one
+    // more frame settles the filter banks; ten frames also cover AAC's overlapping transforms.
+    const auto frameSize = codec.frame_size > 0 ? codec.frame_size : 2048;
+    return std::max<juce::int64> (codec.seek_preroll, 10 * (juce::int64) frameSize);
+}
+
+class FFmpegReader final : public juce::AudioFormatReader
+{
+public:
+    explicit FFmpegReader (juce::InputStream* source)
+        : juce::AudioFormatReader (source, "FFmpeg")
+    {
+    }
+    ~FFmpegReader() override { av_channel_layout_uninit (&converterLayout); }
+
+    // False when the stream holds nothing this reader can decode.
+    bool open()
+    {
+        if (frame == nullptr || packet == nullptr || ! openInput() || ! openDecoder())
+            return false;
+
+        // The first decoded frame fixes where frame 0 lies on the stream's clock.
+        if (! receiveFrame() || frame->best_effort_timestamp == AV_NOPTS_VALUE
+            || firstPacketTs == AV_NOPTS_VALUE)
+            return false;
+        firstSample = toSamples (frame->best_effort_timestamp);
+
+        lengthInSamples = measureLength();
+        seekToStart();
+        return lengthInSamples > 0;
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+        juce::int64 startSampleInFile, int numSamples) override
+    {
+        clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer,
+            startSampleInFile, numSamples, lengthInSamples);
+        auto position = startSampleInFile;
+        auto offset = startOffsetInDestBuffer;
+        auto remaining = numSamples;
+
+        while (remaining > 0)
+        {
+            const auto inWindow = position >= windowStart && position < windowEnd;
+            if (! inWindow && ! decodeUpTo (position))
+            {
+                clear (destChannels, numDestChannels, offset, remaining); // the stream ended early
+                break;
+            }
+
+            const auto inGap = position < windowStart;
+            const auto count
+                = (int) std::min<juce::int64> (remaining, (inGap ? windowStart : windowEnd) - position);
+            if (inGap)
+                clear (destChannels, numDestChannels, offset, count);
+            else
+                for (int ch = 0; ch < numDestChannels; ++ch)
+                    if (destChannels[ch] != nullptr)
+                        juce::FloatVectorOperations::copy (
+                            reinterpret_cast<float*> (destChannels[ch]) + offset,
+                            window.getReadPointer (ch, (int) (position - windowStart)), count);
+
+            position += count;
+            offset += count;
+            remaining -= count;
+        }
+        return true;
+    }
+
+private:
+    bool openInput()
+    {
+        format.reset (avformat_alloc_context());
+        if (format == nullptr)
+            return false;
+
+        ffmpeg::SafeOpenOptions options;
+
+        juce::String url;
+        if (auto* fileStream = dynamic_cast<juce::FileInputStream*> (input))
+        {
+            url = "file:" + fileStream->getFile().getFullPathName();
+        }
+        else
+        {
+            if (auto* buffer = static_cast<unsigned char*> (av_malloc (ioBufferSize)))
+            {
+                io.reset (avio_alloc_context (
+                    buffer, ioBufferSize, 0, input, readFromStream, nullptr, seekInStream));
+                if (io == nullptr)
+                    av_free (buffer);
+            }
+            if (io == nullptr)
+                return false;
+            format->pb = io.get();
+            format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        }
+
+        auto* context = format.release(); // FFmpeg frees it when opening fails
+        const auto opened = avformat_open_input (&context, url.toRawUTF8(), nullptr, &options.dictionary);
+        format.reset (context);
+        return opened >= 0 && avformat_find_stream_info (format.get(), nullptr) >= 0;
+    }
+
+    bool openDecoder()
+    {
+        const auto index = av_find_best_stream (format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+        if (index < 0 || decoder == nullptr)
+            return false;
+
+        stream = format->streams[index];
+        for (unsigned int i = 0; i < format->nb_streams; ++i)
+            if ((int) i != index)
+                format->streams[i]->discard = AVDISCARD_ALL;
+
+        codec = openCodec();
+        timeBase = stream->time_base;
+        if (codec == nullptr || codec->sample_rate <= 0 || codec->ch_layout.nb_channels <= 0
+            || timeBase.num <= 0 || timeBase.den <= 0)
+            return false;
+
+        rate = codec->sample_rate;
+        sampleRate = rate;
+        numChannels = (unsigned int) codec->ch_layout.nb_channels;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+        preroll = prerollOf (*codec);
+        return true;
+    }
+
+    // A decoder in the state that a decode from the start begins with; null when FFmpeg fails.
+    ffmpeg::Codec openCodec() const
+    {
+        ffmpeg::Codec context (avcodec_alloc_context3 (decoder));
+        if (context == nullptr || avcodec_parameters_to_context (context.get(), stream->codecpar) < 0)
+            return nullptr;
+        context->pkt_timebase = stream->time_base; // lets the decoder move timestamps when it trims
+        context->thread_count = 1;
+        if (avcodec_open2 (context.get(), decoder, nullptr) < 0)
+            return nullptr;
+        return context;
+    }
+
+    juce::int64 toSamples (juce::int64 ts) const
+    {
+        return av_rescale_q (ts, timeBase, AVRational { 1, rate });
+    }
+
+    juce::int64 toTimestamp (juce::int64 samples) const
+    {
+        return av_rescale_q (samples, AVRational { 1, rate }, timeBase);
+    }
+
+    // Movies carry an exact duration (the sample table, cut by the edit list) that already leaves out
+    // the priming and padding; other containers are measured by reading every packet's timing.
+    juce::int64 measureLength()
+    {
+        if (std::strncmp (format->iformat->name, "mov,", 4) == 0 && stream->duration > 0)
+        {
+            if (stream->start_time == AV_NOPTS_VALUE)
+                return toSamples (stream->duration);
+            return toSamples (stream->start_time + stream->duration) - firstSample;
+        }
+        return scannedLength();
+    }
+
+    juce::int64 scannedLength()
+    {
+        seekToStart();
+        juce::int64 end = 0, padding = 0;
+        auto timed = true;
+        while (timed && av_read_frame (format.get(), packet.get()) >= 0)
+        {
+            if (packet->stream_index == stream->index)
+            {
+                const auto ts = timestampOf (*packet);
+                timed = ts != AV_NOPTS_VALUE && packet->duration > 0;
+                end = std::max (end, ts + packet->duration);
+                padding += endPaddingOf (*packet);
+            }
+            av_packet_unref (packet.get());
+        }
+        if (! timed)
+            return decodedLength();
+        return toSamples (end) - padding - firstSample;
+    }
+
+    juce::int64 decodedLength()
+    {
+        seekToStart();
+        while (receiveFrame())
+            streamPosition = framePosition() + frame->nb_samples;
+        return streamPosition;
+    }
+
+    // The next decoded frame into `frame`; false at the end of the stream.
+    bool receiveFrame()
+    {
+        for (;;)
+        {
+            const auto received = avcodec_receive_frame (codec.get(), frame.get());
+            if (received == 0)
+                return true;
+            if (demuxerDone)
+                return false; // drained, or failing while draining
+
+            // Anything else than a frame or the end asks for input: a damaged packet is skipped.
+            if (av_read_frame (format.get(), packet.get()) < 0)
+            {
+                demuxerDone = true;
+                avcodec_send_packet (codec.get(), nullptr);
+                continue;
+            }
+            if (packet->stream_index == stream->index)
+            {
+                if (firstPacketTs == AV_NOPTS_VALUE)
+                    firstPacketTs = timestampOf (*packet);
+                avcodec_send_packet (codec.get(), packet.get());
+            }
+            av_packet_unref (packet.get());
+        }
+    }
+
+    juce::int64 framePosition() const
+    {
+        const auto ts = frame->best_effort_timestamp;
+        return ts == AV_NOPTS_VALUE ? streamPosition : toSamples (ts) - firstSample;
+    }
+
+    void seekTo (juce::int64 ts, juce::int64 position)
+    {
+        av_seek_frame (format.get(), stream->index, ts, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers (codec.get());
+        demuxerDone = false;
+        streamPosition = position;
+    }
+
+    // A flushed decoder still remembers things (AAC its last window shape), so a decode from the
+    // start gets a fresh one, to give the very samples of a straight decode.
+    void seekToStart()
+    {
+        seekTo (firstPacketTs, 0);
+        if (auto fresh = openCodec())
+            codec = std::move (fresh);
+    }
+
+    // Decodes until the window holds `target` or starts after it (a gap in the stream).
+    // False when the stream ends before `target`.
+    bool decodeUpTo (juce::int64 target)
+    {
+        if (decodedEnd >= 0 && target >= decodedEnd)
+            return false;
+
+        const auto from = target - preroll;
+        auto fromStart = from <= 0;
+        auto checkLanding = false;
+        if (target < streamPosition || target - streamPosition > preroll + forwardReach)
+        {
+            if (fromStart)
+                seekToStart();
+            else
+                seekTo (toTimestamp (from + firstSample), from);
+            checkLanding = ! fromStart;
+        }
+
+        while (receiveFrame())
+        {
+            const auto start = framePosition();
+            streamPosition = start + frame->nb_samples;
+
+            // A seek that lands past the preroll would decode differently: start over instead.
+            if (checkLanding && start > from)
+            {
+                seekToStart();
+                checkLanding = false;
+                continue;
+            }
+            checkLanding = false;
+
+            if (streamPosition > target)
+            {
+                takeFrame (start);
+                return true;
+            }
+        }
+        decodedEnd = streamPosition;
+        return false;
+    }
+
+    void takeFrame (juce::int64 start)
+    {
+        const auto count = frame->nb_samples;
+        window.setSize ((int) numChannels, count, false, false, true);
+        if (frame->format == AV_SAMPLE_FMT_FLTP && frame->ch_layout.nb_channels == (int) numChannels)
+        {
+            for (int ch = 0; ch < (int) numChannels; ++ch)
+                window.copyFrom (ch, 0, reinterpret_cast<const float*> (frame->extended_data[ch]), count);
+        }
+        else if (! prepareConverter() || ! convert (count))
+        {
+            window.clear();
+        }
+        windowStart = start;
+        windowEnd = start + count;
+    }
+
+    // A converter from the frame's sample format and layout to float planes of our channel count,
+    // at the frame's own rate: nothing is resampled.
+    bool prepareConverter()
+    {
+        if (converter != nullptr && frame->format == converterFormat
+            && av_channel_layout_compare (&frame->ch_layout, &converterLayout) == 0)
+            return true;
+
+        converter.reset();
+        av_channel_layout_uninit (&converterLayout);
+        if (av_channel_layout_copy (&converterLayout, &frame->ch_layout) < 0)
+            return false;
+        converterFormat = frame->format;
+
+        AVChannelLayout out {};
+        if (frame->ch_layout.nb_channels == (int) numChannels)
+            av_channel_layout_copy (&out, &frame->ch_layout);
+        else
+            av_channel_layout_default (&out, (int) numChannels);
+
+        SwrContext* made = nullptr;
+        const auto ok = swr_alloc_set_opts2 (&made, &out, AV_SAMPLE_FMT_FLTP, frame->sample_rate,
+                            &frame->ch_layout, (AVSampleFormat) frame->format, frame->sample_rate, 0, nullptr)
+                >= 0
+            && swr_init (made) >= 0;
+        converter.reset (made);
+        av_channel_layout_uninit (&out);
+        if (! ok)
+            converter.reset();
+        return ok;
+    }
+
+    bool convert (int count)
+    {
+        auto* const* planes = reinterpret_cast<uint8_t* const*> (window.getArrayOfWritePointers());
+        return swr_convert (converter.get(), const_cast<uint8_t**> (planes), count,
+                   const_cast<const uint8_t**> (frame->extended_data), count)
+            == count;
+    }
+
+    static void clear (int* const* destChannels, int numDestChannels, int offset, int count)
+    {
+        for (int ch = 0; ch < numDestChannels; ++ch)
+            if (destChannels[ch] != nullptr)
+                juce::FloatVectorOperations::clear (
+                    reinterpret_cast<float*> (destChannels[ch]) + offset, count);
+    }
+
+    // Freed in reverse order: the I/O context outlives the format context that reads through it.
+    std::unique_ptr<AVIOContext, IOFreer> io;
+    ffmpeg::Input format;
+    ffmpeg::Codec codec;
+    ffmpeg::Frame frame { av_frame_alloc() };
+    ffmpeg::Packet packet { av_packet_alloc() };
+    ffmpeg::Resampler converter;
+    int converterFormat = -1;
+    AVChannelLayout converterLayout {};
+
+    const AVCodec* decoder = nullptr; // FFmpeg's static description, never freed
+    AVStream* stream = nullptr; // the decoded stream, owned by `format`
+    AVRational timeBase {};
+    int rate = 0;
+    juce::int64 firstPacketTs = AV_NOPTS_VALUE; // where a decode from the start begins, in timeBase
+    juce::int64 firstSample = 0; // the stream's clock at frame 0, in samples
+    juce::int64 preroll = 0;
+    bool demuxerDone = false;
+
+    juce::int64 streamPosition = 0; // where the next decoded frame should begin
+    juce::int64 decodedEnd = -1; // where the decoded stream ends, once met
+    juce::AudioBuffer<float> window; // the latest frame kept, covering [windowStart, windowEnd)
+    juce::int64 windowStart = 0, windowEnd = 0;
+};
+
+} // namespace
+
+FFmpegAudioFormat::FFmpegAudioFormat()
+    : juce::AudioFormat ("FFmpeg", juce::StringArray (".mp3", ".m4a", ".aac", ".caf", ".mp4", ".mov", ".m4v"))
+{
+    static std::once_flag quiet;
+    std::call_once (quiet, [] { av_log_set_level (AV_LOG_QUIET); }); // the program keeps no log
+}
+
+juce::AudioFormatReader* FFmpegAudioFormat::createReaderFor (
+    juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
+{
+    if (sourceStream == nullptr)
+        return nullptr;
+
+    auto reader = std::make_unique<FFmpegReader> (sourceStream);
+    if (reader->open())
+        return reader.release();
+
+    if (! deleteStreamIfOpeningFails)
+        reader->input = nullptr; // the caller keeps the stream to try other formats
+    return nullptr;
+}
+
+} // namespace orvanthe

@@ -1,0 +1,301 @@
+#include "model/LibraryStore.h"
+
+#include "model/DurableFile.h"
+#include "model/Identifiers.h"
+#include "model/LibraryJson.h"
+
+#include <cstdlib>
+
+namespace orvanthe
+{
+namespace
+{
+
+constexpr const char* documentName = "library.json";
+
+juce::String environment (const char* name)
+{
+    const char* value = std::getenv (name);
+    return value == nullptr ? juce::String() : juce::String::fromUTF8 (value);
+}
+
+/** Local time as 2026-03-07T21-05-09.250+01-00: ISO 8601 with milliseconds and offset,
+    every ":" replaced so the stamp can stand in a file name. */
+juce::String unreadableStamp()
+{
+    return juce::Time::getCurrentTime().toISO8601 (true).replaceCharacter (':', '-');
+}
+
+} // namespace
+
+LibraryStore::LibraryStore() : LibraryStore (Options {})
+{
+}
+
+LibraryStore::LibraryStore (Options options)
+    : saveDelay (options.saveDelay), inspector (std::move (options.inspector))
+{
+    rootFolder = options.root.value_or (defaultRootDirectory());
+    if (! options.root.has_value())
+        migrateLegacyFolder (rootFolder);
+
+    mediaFolder().createDirectory();
+    rootFolder.getChildFile ("Waveforms").createDirectory();
+    load();
+}
+
+LibraryStore::~LibraryStore()
+{
+    stopTimer();
+}
+
+juce::File LibraryStore::defaultRootDirectory()
+{
+    // XDG: a relative XDG_DATA_HOME is invalid and must be ignored.
+    auto dataHome = environment ("XDG_DATA_HOME");
+    const auto base = dataHome.startsWithChar ('/')
+                          ? juce::File (dataHome)
+                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
+    return base.getChildFile ("Orvanthe");
+}
+
+juce::File LibraryStore::resolveRootDirectory()
+{
+    const auto value = environment ("ORVANTHE_LIBRARY_ROOT");
+    if (value.isEmpty())
+        return defaultRootDirectory();
+    if (value.startsWithChar ('/'))
+        return juce::File (value);
+    // "./" keeps a leading "~" from being taken as the home folder.
+    return juce::File::getCurrentWorkingDirectory().getChildFile ("./" + value);
+}
+
+void LibraryStore::migrateLegacyFolder (const juce::File& root)
+{
+    if (root.exists())
+        return;
+    const auto legacy = root.getSiblingFile ("Tellisar");
+    if (legacy.isDirectory())
+        legacy.moveFileTo (root);
+}
+
+LibraryStore::Options LibraryStore::optionsForThisRun()
+{
+    Options options;
+    const auto resolved = resolveRootDirectory();
+    if (resolved.getFullPathName() != defaultRootDirectory().getFullPathName())
+        options.root = resolved;
+    return options;
+}
+
+// File locations ----------------------------------------------------------------------------
+
+juce::File LibraryStore::mediaFolder() const
+{
+    return rootFolder.getChildFile ("Media");
+}
+
+bool LibraryStore::isBareFileName (const juce::String& name)
+{
+    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsChar ('/');
+}
+
+juce::File LibraryStore::bareChild (const juce::File& folder, const juce::String& name)
+{
+    if (! isBareFileName (name))
+        return {};
+    // Joined by hand: getChildFile would take a leading "~" as the home folder.
+    const juce::File child (folder.getFullPathName() + "/" + name);
+    return child.getParentDirectory() == folder ? child : juce::File();
+}
+
+juce::File LibraryStore::mediaFile (const Track& track) const
+{
+    if (track.fileName.isEmpty())
+        return mediaFolder();
+    return bareChild (mediaFolder(), track.fileName);
+}
+
+juce::File LibraryStore::videoFile (const Track& track) const
+{
+    return bareChild (mediaFolder(), track.videoFileName);
+}
+
+juce::File LibraryStore::waveformCacheFile (const Track& track) const
+{
+    return rootFolder.getChildFile ("Waveforms").getChildFile (idToString (track.id) + ".peaks");
+}
+
+bool LibraryStore::fileExists (const Track& track) const
+{
+    return isBareFileName (track.fileName) && mediaFile (track).existsAsFile();
+}
+
+// Edits -------------------------------------------------------------------------------------
+
+void LibraryStore::update (const juce::Uuid& id, const std::function<void (Track&)>& edit)
+{
+    for (auto& track : doc.tracks)
+    {
+        if (track.id == id)
+        {
+            edit (track);
+            scheduleSave();
+            notifyChanged();
+            return;
+        }
+    }
+}
+
+void LibraryStore::updateDocument (const std::function<void (LibraryDocument&)>& edit)
+{
+    edit (doc);
+    scheduleSave();
+    notifyChanged();
+}
+
+void LibraryStore::scheduleSave()
+{
+    if (saveDelay <= 0.0)
+    {
+        saveNow();
+        return;
+    }
+    // startTimer restarts a running countdown, so a burst of edits saves once.
+    startTimer (std::max (1, (int) (saveDelay * 1000.0)));
+}
+
+void LibraryStore::timerCallback()
+{
+    saveNow();
+}
+
+void LibraryStore::saveNow()
+{
+    stopTimer();
+
+    if (readOnly)
+    {
+        if (! readOnlyReported)
+        {
+            readOnlyReported = true;
+            saveProblem = "The library file could not be read, so changes made now will not be saved.";
+        }
+        return;
+    }
+
+    try
+    {
+        writeDocument();
+    }
+    catch (const std::exception& e)
+    {
+        saveProblem = "The library could not be saved: " + juce::String (e.what());
+    }
+}
+
+void LibraryStore::writeDocument()
+{
+    const auto target = rootFolder.getChildFile (documentName);
+
+    if (! backupDone)
+    {
+        backupDone = true;
+        if (target.existsAsFile())
+        {
+            const auto backup = rootFolder.getChildFile ("library.json.bak");
+            backup.deleteFile();
+            target.copyFileTo (backup);
+        }
+    }
+
+    const auto text = json::writeDocument (doc);
+    const auto error = replaceFileDurably (target, text.data(), text.size());
+    if (error.isNotEmpty())
+        saveProblem = "The library could not be saved: " + error + ".";
+    else
+        saveProblem.clear();
+}
+
+juce::String LibraryStore::takeSaveProblem()
+{
+    return std::exchange (saveProblem, {});
+}
+
+void LibraryStore::load()
+{
+    const auto file = rootFolder.getChildFile (documentName);
+    if (! file.existsAsFile())
+        return;
+
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+    {
+        readOnly = true;
+        return;
+    }
+
+    try
+    {
+        const auto* data = static_cast<const char*> (bytes.getData());
+        doc = json::parseDocument (bytes.isEmpty() ? std::string() : std::string (data, bytes.getSize()));
+    }
+    catch (const std::exception&)
+    {
+        readOnly = true;
+        file.copyFileTo (rootFolder.getChildFile ("library.unreadable-" + unreadableStamp() + ".json"));
+    }
+}
+
+// Notifications -----------------------------------------------------------------------------
+
+void LibraryStore::addListener (Listener* listener)
+{
+    if (std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back (listener);
+}
+
+void LibraryStore::removeListener (Listener* listener)
+{
+    const auto it = std::find (listeners.begin(), listeners.end(), listener);
+    if (it == listeners.end())
+        return;
+
+    const auto removed = (std::size_t) (it - listeners.begin());
+    listeners.erase (it);
+
+    // Keep every walk in progress on the listener it would have called next.
+    for (auto* walk : activeWalks)
+    {
+        if (removed < walk->end)
+            --walk->end;
+        if (removed <= walk->index)
+            --walk->index; // wraps for index 0; the walk's ++ brings it back
+    }
+}
+
+template <typename Call>
+void LibraryStore::walkListeners (Call&& call)
+{
+    if (listeners.empty())
+        return;
+
+    Walk walk { 0, listeners.size() };
+    activeWalks.push_back (&walk);
+    const juce::ScopeGuard done { [this] { activeWalks.pop_back(); } };
+
+    for (; walk.index < walk.end; ++walk.index)
+        call (*listeners[walk.index]);
+}
+
+void LibraryStore::notifyChanged()
+{
+    walkListeners ([] (Listener& l) { l.libraryChanged(); });
+}
+
+void LibraryStore::notifyRejected (const std::vector<juce::String>& names)
+{
+    walkListeners ([&names] (Listener& l) { l.filesRejected (names); });
+}
+
+} // namespace orvanthe

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "model/FileInspector.h"
+#include "model/LibraryDocument.h"
+#include "model/StagedImport.h"
+
+#include <juce_events/juce_events.h>
+#include <functional>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace orvanthe
+{
+
+/** Owns the library: its folder on disk and the document read from it.
+
+    Edits go through the update operations, which schedule a delayed save and tell the
+    listeners synchronously. When the document fails to load, the store works on in memory
+    for the rest of the run but never writes.
+
+    Threads: everything runs on the message thread, except the staging helpers
+    (expand, stageImports, isSupportedFile), which workers may call: they use only the root
+    folder and the inspector, neither of which changes after construction. */
+class LibraryStore : private juce::Timer
+{
+public:
+    struct Options
+    {
+        std::optional<juce::File> root; // instead of defaultRootDirectory(); no legacy move then
+        double saveDelay = 1.0;         // seconds; 0 or less saves on every edit
+        FileInspector inspector = defaultInspector();
+    };
+
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void libraryChanged() = 0;
+        virtual void filesRejected (const std::vector<juce::String>& names) = 0;
+    };
+
+    /** What a track deletion took out, kept by its undo step. */
+    struct RemovedTracks
+    {
+        std::vector<std::pair<int, Track>> removed; // index before the deletion, ascending
+        std::vector<ItemGroup> groups;
+        std::optional<juce::Uuid> selectedTrackID;
+    };
+
+    /** The result of staging: the accepted files and the names of the rejected ones. */
+    struct Staging
+    {
+        std::vector<StagedImport> accepted;
+        std::vector<juce::String> rejected;
+    };
+
+    enum class SortKey : std::int32_t
+    {
+        Title = 0,
+        Soloist = 1,
+        Instrument = 2,
+        Duration = 3
+    };
+
+    LibraryStore();
+    explicit LibraryStore (Options options);
+    ~LibraryStore() override;
+
+    LibraryStore (const LibraryStore&) = delete;
+    LibraryStore& operator= (const LibraryStore&) = delete;
+
+    // Folders ---------------------------------------------------------------------------
+
+    /** $XDG_DATA_HOME/Orvanthe, by default ~/.local/share/Orvanthe. */
+    static juce::File defaultRootDirectory();
+    /** $ORVANTHE_LIBRARY_ROOT when set and not empty (relative to the working directory
+        unless absolute), else defaultRootDirectory(). */
+    static juce::File resolveRootDirectory();
+    /** Moves the sibling folder "Tellisar" to `root` when nothing exists at `root`. */
+    static void migrateLegacyFolder (const juce::File& root);
+    /** The options a normal run uses: the resolved folder as `root` only when it differs
+        from the default folder (compared exactly: file names are case-sensitive here). */
+    static Options optionsForThisRun();
+
+    const juce::File& root() const { return rootFolder; }
+    LibraryDocument& document() { return doc; }
+    const LibraryDocument& document() const { return doc; }
+
+    // File locations --------------------------------------------------------------------
+
+    /** Media/fileName; the Media folder itself for an empty name; no file at all for a name
+        that is not a bare file name (see isBareFileName), so it is never opened or removed. */
+    juce::File mediaFile (const Track& track) const;
+    /** Media/videoFileName; no file when there is no video or the name is not bare. */
+    juce::File videoFile (const Track& track) const;
+    juce::File waveformCacheFile (const Track& track) const;
+    /** The media file exists and is not a folder. */
+    bool fileExists (const Track& track) const;
+    /** A name read from the document may only name a file directly inside Media/:
+        not empty, not "." or "..", no separator. */
+    static bool isBareFileName (const juce::String& name);
+
+    // Edits -----------------------------------------------------------------------------
+
+    /** Edits the first track with that id in place, then schedules a save and notifies.
+        An unknown id does nothing at all. */
+    void update (const juce::Uuid& id, const std::function<void (Track&)>& edit);
+    void updateDocument (const std::function<void (LibraryDocument&)>& edit);
+
+    /** Cancels a pending delayed save and writes the document now (unless read-only).
+        Takes the run's backup before its first write. Never throws. */
+    void saveNow();
+
+    bool isReadOnly() const { return readOnly; }
+
+    /** A sentence for the user when saving failed (or, once per run, that a library that
+        could not be read will not be saved); empty when there is nothing to tell.
+        Taking it clears it. */
+    juce::String takeSaveProblem();
+
+    // Notifications ---------------------------------------------------------------------
+
+    void addListener (Listener* listener);
+    /** Allowed during a notification: a listener not yet reached is then not called. */
+    void removeListener (Listener* listener);
+    void notifyChanged();
+    void notifyRejected (const std::vector<juce::String>& names);
+
+    // Track groups, note groups and sorting ---------------------------------------------
+
+    const ItemGroup* groupContaining (const juce::Uuid& trackId) const;
+    /** The group's tracks in library order, each once; unknown ids skipped. */
+    std::vector<Track> tracksIn (const ItemGroup& group) const;
+    void ungroup (const juce::Uuid& groupId);
+    void updateGroup (const juce::Uuid& groupId, const std::function<void (ItemGroup&)>& edit);
+    /** Neither saves nor notifies: callers follow with dropEmptyGroups, then save and notify. */
+    void stripFromGroups (const std::set<juce::Uuid>& trackIds);
+    void dropEmptyGroups();
+
+    /** The group's notes, sorted stably by start. */
+    std::vector<Note> notesIn (const ItemGroup& noteGroup, const Track& track) const;
+    /** Note groups by the start of their earliest note; groups without notes last. */
+    std::vector<ItemGroup> orderedNoteGroups (const Track& track) const;
+    void addNotes (const std::set<juce::Uuid>& noteIds, const juce::Uuid& trackId, const juce::Uuid& groupId);
+    void removeNotesFromGroups (const std::set<juce::Uuid>& noteIds, const juce::Uuid& trackId);
+    void createNoteGroup (const juce::String& name, const std::set<juce::Uuid>& noteIds, const juce::Uuid& trackId);
+    void ungroupNotes (const juce::Uuid& groupId, const juce::Uuid& trackId);
+    void updateNoteGroup (const juce::Uuid& groupId, const juce::Uuid& trackId,
+                          const std::function<void (ItemGroup&)>& edit);
+    void removeNote (const juce::Uuid& noteId, const juce::Uuid& trackId);
+    static void pruneNoteGroups (Track& track, const std::set<juce::Uuid>& noteIds);
+    void sortTracks (SortKey key, bool ascending);
+
+    // Import staging --------------------------------------------------------------------
+
+    static const std::set<juce::String>& supportedExtensions();
+    static bool isSupportedFile (const juce::File& file);
+    /** Folders become the supported files below them, sorted by full path. [[ any_thread ]] */
+    static std::vector<juce::File> expand (const std::vector<juce::File>& files);
+    /** [[ any_thread ]] */
+    Staging stageImports (const std::vector<juce::File>& files) const;
+    static juce::String capitalisedInstrument (const juce::String& text);
+    /** A name in Media that does not exist yet: take.mp3, take-2.mp3, take-3.mp3 ... */
+    juce::File availableDestination (const juce::String& fileName) const;
+
+private:
+    void timerCallback() override;
+    void scheduleSave();
+    void load();
+    void writeDocument();
+    juce::File mediaFolder() const;
+    static juce::File bareChild (const juce::File& folder, const juce::String& name);
+
+    template <typename Call>
+    void walkListeners (Call&& call);
+
+    LibraryDocument doc;
+    juce::File rootFolder;
+    double saveDelay = 1.0;
+    FileInspector inspector;
+    bool readOnly = false;
+    bool backupDone = false;
+    bool readOnlyReported = false;
+    juce::String saveProblem;
+
+    // Listener walks in progress, innermost last, so removal can adjust their positions.
+    struct Walk
+    {
+        std::size_t index = 0;
+        std::size_t end = 0;
+    };
+    std::vector<Listener*> listeners;
+    std::vector<Walk*> activeWalks;
+};
+
+} // namespace orvanthe

@@ -1,0 +1,362 @@
+#include "engine/AudioEngine.h"
+#include "tests/support/EngineDriver.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <tuple>
+
+namespace orvanthe
+{
+namespace
+{
+
+constexpr double rate = 44100.0;
+constexpr int block = 512;
+
+// Every sample names its own frame: float WAV stores k / 2^20 exactly, so the output shows
+// which source frame is playing.
+float frameValue (juce::int64 frame) { return (float) std::ldexp ((double) (frame + 1), -20); }
+juce::int64 frameOf (float sample) { return (juce::int64) std::llround (std::ldexp ((double) sample, 20)) - 1; }
+
+class AudioEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (test::useFakeSharedOutput (rate)); }
+
+    juce::File indexWav (double seconds)
+    {
+        const auto file = folder / "index.wav";
+        test::writeWav (file, rate, 2, (juce::int64) (seconds * rate),
+                        [] (int ch, juce::int64 k) { return ch == 0 ? frameValue (k) : -frameValue (k); }, 32);
+        return file;
+    }
+
+    juce::File sineWav (double seconds, double frequency)
+    {
+        const auto file = folder / "sine.wav";
+        test::writeSineWav (file, rate, 1, seconds, frequency);
+        return file;
+    }
+
+    test::TempFolder folder;
+    AudioEngine engine;
+    test::EngineDriver driver { engine, rate, block };
+    int endedCalls = 0;
+};
+
+// The frames played, as source frame numbers, in output order.
+std::vector<juce::int64> framesOf (const std::vector<float>& samples)
+{
+    std::vector<juce::int64> frames;
+
+    for (auto s : samples)
+        frames.push_back (frameOf (s));
+
+    return frames;
+}
+
+TEST_F (AudioEngineTest, PositionFollowsConsumedFramesAndPauseResumesSeamlessly)
+{
+    ASSERT_TRUE (engine.load (indexWav (3.0), 0.5));
+    EXPECT_TRUE (engine.isLoaded());
+    EXPECT_DOUBLE_EQ (engine.duration(), 3.0);
+    EXPECT_DOUBLE_EQ (engine.position(), 0.5);
+    EXPECT_FALSE (engine.isPlaying());
+
+    driver.start();
+    ASSERT_TRUE (engine.isPlaying());
+    EXPECT_DOUBLE_EQ (engine.position(), 0.5);
+
+    const auto out = driver.render (20 * block);
+    EXPECT_NEAR (engine.position(), 0.5 + 20 * block / rate, 1e-9);
+
+    const auto first = (juce::int64) (0.5 * rate);
+    const auto frames = framesOf (out[0]);
+
+    for (size_t i = 0; i < frames.size(); ++i)
+        ASSERT_EQ (frames[i], first + (juce::int64) i) << "output frame " << i;
+
+    ASSERT_EQ (out[1].back(), -out[0].back());
+
+    engine.pause();
+    const double paused = engine.position();
+    EXPECT_NEAR (paused, 0.5 + 20 * block / rate, 1e-9);
+    EXPECT_FALSE (engine.isPlaying());
+
+    const auto silent = driver.block (1.0f);
+    EXPECT_EQ (test::lastAudibleSample (silent[0], 0.0f), -1);
+    EXPECT_EQ (engine.position(), paused);
+
+    engine.play();
+    const auto resumed = driver.block();
+    EXPECT_EQ (frameOf (resumed[0].front()), first + 20 * block);
+}
+
+TEST_F (AudioEngineTest, SeekLandsWithinOneBlockAndClampsToTheTrack)
+{
+    ASSERT_TRUE (engine.load (indexWav (2.0), 0.0));
+    driver.start();
+    driver.render (8 * block);
+
+    engine.seekTo (1.2);
+    EXPECT_TRUE (engine.isPlaying());
+    const auto out = driver.block();
+    EXPECT_EQ (frameOf (out[0].front()), (juce::int64) (1.2 * rate));
+    EXPECT_GE (engine.position(), 1.2);
+    EXPECT_LE (engine.position(), 1.2 + block / rate + 1e-9);
+
+    engine.pause();
+    engine.seekTo (-3.0);
+    EXPECT_EQ (engine.position(), 0.0);
+    EXPECT_FALSE (engine.isPlaying());
+    engine.seekTo (99.0);
+    EXPECT_EQ (engine.position(), 2.0);
+}
+
+TEST_F (AudioEngineTest, LoopWrapsWithoutAGapAndOnlyWhenTheSeekLandsInside)
+{
+    ASSERT_TRUE (engine.load (indexWav (2.0), 0.9));
+    driver.start();
+    engine.setLoop (0.5, 1.0, true);
+
+    const auto loopStart = (juce::int64) (0.5 * rate), loopEnd = (juce::int64) (1.0 * rate);
+    std::vector<juce::int64> frames;
+    double lowest = 2.0, highest = 0.0;
+    int positionWraps = 0;
+    double previous = engine.position();
+
+    for (int i = 0; i < (int) (1.2 * rate) / block; ++i)
+    {
+        const auto out = driver.render (block);
+        const auto part = framesOf (out[0]);
+        frames.insert (frames.end(), part.begin(), part.end());
+        const double now = engine.position();
+        lowest = std::min (lowest, now);
+        highest = std::max (highest, now);
+        positionWraps += now < previous ? 1 : 0;
+        previous = now;
+    }
+
+    int wraps = 0;
+
+    for (size_t i = 1; i < frames.size(); ++i)
+    {
+        if (frames[i - 1] == loopEnd - 1 && frames[i] == loopStart)
+            ++wraps;
+        else
+            ASSERT_EQ (frames[i], frames[i - 1] + 1) << "output frame " << i;
+    }
+
+    // 0.1 s to the loop end, then the 0.5 s loop twice and 0.1 s into the third pass.
+    EXPECT_EQ (wraps, 3);
+    EXPECT_EQ (positionWraps, 3);
+    EXPECT_GE (lowest, 0.5);
+    EXPECT_LT (highest, 1.0);
+
+    // Outside the loop, and with a loop too short to count, playback runs straight through.
+    for (const auto& [a, b, from] : { std::tuple { 0.5, 1.0, 1.5 }, std::tuple { 1.0, 1.04, 0.99 } })
+    {
+        engine.setLoop (a, b, true);
+        engine.seekTo (from);
+        const auto through = framesOf (driver.render (12 * block)[0]);
+
+        for (size_t i = 0; i < through.size(); ++i)
+            ASSERT_EQ (through[i], (juce::int64) (from * rate) + (juce::int64) i);
+    }
+}
+
+TEST_F (AudioEngineTest, EndIsReportedOnceEvenWhenTheSpeedChangesAfterItWasQueued)
+{
+    for (const bool changeSpeed : { false, true })
+    {
+        SCOPED_TRACE (changeSpeed ? "speed changed" : "speed kept");
+        endedCalls = 0;
+        engine.onEnded = [this] { ++endedCalls; EXPECT_FALSE (engine.isPlaying()); };
+        ASSERT_TRUE (engine.load (indexWav (0.4), 0.0));
+        engine.setSpeed (1.0);
+        driver.start();
+
+        if (changeSpeed)
+        {
+            ASSERT_TRUE (test::dispatchUntil ([this] { return AudioEngineProbe::endQueued (engine); }));
+            engine.setSpeed (1.5);
+        }
+
+        const auto out = driver.render ((int) (0.6 * rate));
+        ASSERT_TRUE (test::dispatchUntil ([this] { return endedCalls > 0; }));
+        test::dispatchUntil ([] { return false; }, 100);
+
+        EXPECT_EQ (endedCalls, 1);
+        EXPECT_FALSE (engine.isPlaying());
+        EXPECT_DOUBLE_EQ (engine.position(), engine.duration());
+
+        const int last = test::lastAudibleSample (out[0], 0.0f);
+
+        if (! changeSpeed)
+        {
+            EXPECT_EQ (last, (int) (0.4 * rate) - 1);
+            EXPECT_EQ (frameOf (out[0][(size_t) last]), (juce::int64) (0.4 * rate) - 1);
+        }
+        else
+        {
+            // The part after the change plays at 1.5: the whole track fits in less time.
+            EXPECT_LT (last, (int) (0.4 * rate));
+            EXPECT_GT (last, (int) (0.25 * rate));
+        }
+
+        EXPECT_EQ (test::lastAudibleSample (driver.block (1.0f)[0], 0.0f), -1);
+    }
+}
+
+// A linear chirp makes the source position audible as a frequency even through the stretcher.
+constexpr double chirpStart = 300.0, chirpSlope = 300.0; // Hz, Hz per second of source
+
+struct SpeedChange
+{
+    double from, to;
+};
+
+std::ostream& operator<< (std::ostream& out, const SpeedChange& c)
+{
+    return out << c.from << " to " << c.to;
+}
+
+class AudioEngineSpeedChangeTest : public AudioEngineTest,
+                                   public ::testing::WithParamInterface<SpeedChange>
+{
+};
+
+TEST_P (AudioEngineSpeedChangeTest, KeepsThePositionAndPlaysNoSourceOutOfOrder)
+{
+    const auto [from, to] = GetParam();
+    const auto file = folder / "chirp.wav";
+    test::writeWav (file, rate, 1, (juce::int64) (4.0 * rate), [] (int, juce::int64 k) {
+        const double t = (double) k / rate;
+        return 0.5f * (float) std::sin (2.0 * M_PI * (chirpStart * t + 0.5 * chirpSlope * t * t));
+    });
+
+    ASSERT_TRUE (engine.load (file, 0.2));
+    engine.setSpeed (from);
+    driver.start();
+
+    std::vector<float> heard;
+    std::vector<double> positions;
+    int changeBlock = 0;
+    const int blocks = (int) (1.6 * rate) / block;
+
+    for (int i = 0; i < blocks; ++i)
+    {
+        if (i == blocks / 2)
+        {
+            // Let the producer run ahead, so that much is queued when the change comes.
+            test::dispatchUntil ([] { return false; }, 60);
+            const double before = engine.position();
+            engine.setSpeed (to);
+            EXPECT_NEAR (engine.position(), before, 0.06);
+            changeBlock = i;
+        }
+
+        const auto out = driver.render (block);
+        heard.insert (heard.end(), out[0].begin(), out[0].end());
+        positions.push_back (engine.position());
+    }
+
+    for (size_t i = 1; i < positions.size(); ++i)
+    {
+        const double step = positions[i] - positions[i - 1];
+        const double speedNow = (int) i <= changeBlock ? from : to;
+        EXPECT_GE (step, 0.0) << "block " << i;
+        EXPECT_LE (step, block / rate * std::max (from, to) + 0.06) << "block " << i;
+        EXPECT_NEAR (step, block / rate * speedNow, 0.06) << "block " << i;
+    }
+
+    // The heard frequency rises steadily: a fragment from beyond the change, played before the
+    // audio from the change onwards, would show as a jump up and back down.
+    constexpr int window = 1024;
+    const double maxRise = chirpSlope * window / rate * std::max (from, to);
+    double previous = 0.0;
+
+    for (size_t start = 4 * window; start + window <= heard.size(); start += window)
+    {
+        const double f = test::zeroCrossingFrequency (heard.data() + start, window, rate);
+        ASSERT_GT (f, 0.0) << "silent at output frame " << start;
+
+        if (previous > 0.0)
+        {
+            EXPECT_GT (f, previous - 8.0) << "output frame " << start;
+            EXPECT_LT (f, previous + maxRise + 8.0) << "output frame " << start;
+        }
+
+        previous = f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Speeds, AudioEngineSpeedChangeTest,
+                          ::testing::Values (SpeedChange { 0.75, 1.5 }, SpeedChange { 1.5, 0.75 },
+                                             SpeedChange { 1.0, 0.5 }, SpeedChange { 0.5, 1.0 }),
+                          [] (const auto& info) {
+                              return "From" + std::to_string ((int) (info.param.from * 100))
+                                     + "To" + std::to_string ((int) (info.param.to * 100));
+                          });
+
+class AudioEnginePitchTest : public AudioEngineTest, public ::testing::WithParamInterface<double>
+{
+};
+
+TEST_P (AudioEnginePitchTest, AnOctaveUpDoublesTheFrequency)
+{
+    ASSERT_TRUE (engine.load (sineWav (2.0, 440.0), 0.0));
+    engine.setSpeed (GetParam());
+    engine.setPitchCents (1200.0);
+    driver.start();
+    const auto out = driver.render ((int) (0.6 * rate));
+    const int window = (int) (0.25 * rate);
+    EXPECT_NEAR (test::zeroCrossingFrequency (out[0].data() + out[0].size() - (size_t) window, window, rate),
+                 880.0, 2.0);
+    EXPECT_EQ (out[1], out[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P (Speeds, AudioEnginePitchTest, ::testing::Values (0.5, 1.0, 1.5),
+                          [] (const auto& info) { return "Speed" + std::to_string ((int) (info.param * 100)); });
+
+TEST_F (AudioEngineTest, HalfSpeedPlaysForTwiceAsLong)
+{
+    engine.onEnded = [this] { ++endedCalls; };
+    ASSERT_TRUE (engine.load (sineWav (1.0, 440.0), 0.0));
+    engine.setSpeed (0.5);
+    driver.start();
+
+    const auto out = driver.render ((int) (2.5 * rate));
+    EXPECT_NEAR (test::lastAudibleSample (out[0], 0.05f) / rate, 2.0, 0.05);
+    EXPECT_NEAR (test::zeroCrossingFrequency (out[0].data() + (int) rate, (int) (0.5 * rate), rate), 440.0, 1.0);
+    ASSERT_TRUE (test::dispatchUntil ([this] { return endedCalls > 0; }));
+    EXPECT_DOUBLE_EQ (engine.position(), 1.0);
+}
+
+TEST_F (AudioEngineTest, AFailedLoadLeavesTheEngineEmpty)
+{
+    ASSERT_TRUE (engine.load (indexWav (1.0), 0.0));
+    driver.start();
+    driver.render (4 * block);
+
+    const auto notAudio = folder / "notes.wav";
+    ASSERT_TRUE (notAudio.replaceWithText ("not audio"));
+    EXPECT_FALSE (engine.load (notAudio, 0.0));
+    EXPECT_FALSE (engine.isLoaded());
+    EXPECT_EQ (engine.duration(), 0.0);
+
+    engine.play();
+    EXPECT_FALSE (engine.isPlaying());
+    EXPECT_EQ (engine.position(), 0.0);
+    EXPECT_EQ (test::lastAudibleSample (driver.block (1.0f)[0], 0.0f), -1);
+
+    ASSERT_TRUE (engine.load (indexWav (1.0), 0.25));
+    driver.start();
+    EXPECT_EQ (frameOf (driver.block()[0].front()), (juce::int64) (0.25 * rate));
+}
+
+} // namespace
+} // namespace orvanthe

@@ -1,0 +1,358 @@
+#include "model/LibraryJson.h"
+#include "model/LibraryStore.h"
+
+#include "../support/TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace orvanthe
+{
+namespace
+{
+
+using test::TempFolder;
+
+LibraryStore::Options at (const juce::File& root, double saveDelay = 1.0)
+{
+    LibraryStore::Options options;
+    options.root = root;
+    options.saveDelay = saveDelay;
+    return options;
+}
+
+/** Each durable write renames a new file into place, so the inode tells writes apart. */
+ino_t inodeOf (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_ino : 0;
+}
+
+void pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+void pumpFor (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+juce::Uuid addTrack (LibraryStore& store, const juce::String& fileName = "a.wav")
+{
+    Track t;
+    t.fileName = fileName;
+    store.document().tracks.push_back (t);
+    return t.id;
+}
+
+int countUnreadableCopies (const juce::File& root)
+{
+    return root.getNumberOfChildFiles (juce::File::findFiles, "library.unreadable-*.json");
+}
+
+TEST (LibraryStore, MissingDocumentStartsEmptyAndWritable)
+{
+    TempFolder tmp;
+    const auto root = tmp / "lib";
+    LibraryStore store (at (root, 0));
+    EXPECT_TRUE (root.getChildFile ("Media").isDirectory());
+    EXPECT_TRUE (root.getChildFile ("Waveforms").isDirectory());
+    EXPECT_FALSE (store.isReadOnly());
+    EXPECT_EQ (store.document().volume, 0.8);
+
+    store.updateDocument ([] (LibraryDocument& d) { d.darkMode = true; });
+    EXPECT_TRUE (root.getChildFile ("library.json").existsAsFile());
+    EXPECT_FALSE (root.getChildFile ("library.json.bak").exists());
+    EXPECT_TRUE (store.takeSaveProblem().isEmpty());
+    EXPECT_EQ (root.getNumberOfChildFiles (juce::File::findFiles, "*"), 1); // no temporary file left
+
+    LibraryStore reopened (at (root));
+    EXPECT_TRUE (reopened.document().darkMode);
+}
+
+TEST (LibraryStore, UnreadableDocumentMakesAReadOnlyRun)
+{
+    const std::string cases[] = {
+        "",
+        "[]",
+        "{\"tracks\": [",
+        R"({"darkMode": 1})",
+        R"({"tracks": [{"id": "", "fileName": "a.wav"}]})",
+        R"({"tracks": {"id": 1}})",
+        R"({"tracks": [{"id": "11111111-2222-4333-8444-555555555555", "fileName": "a.wav", "year": 1e20}]})",
+    };
+    for (const auto& text : cases)
+    {
+        TempFolder tmp;
+        const auto file = tmp.path().getChildFile ("library.json");
+        if (text.empty())
+            file.create(); // replaceWithData would delete the file instead
+        else
+            file.replaceWithData (text.data(), text.size());
+
+        {
+            LibraryStore store (at (tmp.path(), 0));
+            EXPECT_TRUE (store.isReadOnly()) << text;
+            EXPECT_TRUE (store.document().tracks.empty());
+            EXPECT_EQ (countUnreadableCopies (tmp.path()), 1) << text;
+
+            addTrack (store);
+            store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.1; }); // saves at once when writable
+            store.saveNow();
+            EXPECT_EQ (store.document().volume, 0.1); // edits still work in memory
+            EXPECT_TRUE (store.takeSaveProblem().contains ("not be saved"));
+            EXPECT_TRUE (store.takeSaveProblem().isEmpty()) << "said once";
+        }
+        EXPECT_EQ (file.loadFileAsString().toStdString(), text);
+        EXPECT_FALSE (tmp.path().getChildFile ("library.json.bak").exists());
+
+        // The next start fails the same way and sets aside another copy.
+        juce::Thread::sleep (2); // a distinct millisecond stamp
+        LibraryStore again (at (tmp.path()));
+        EXPECT_EQ (countUnreadableCopies (tmp.path()), 2) << text;
+    }
+}
+
+TEST (LibraryStore, UnreadableCopyIsNamedByTheLocalTime)
+{
+    TempFolder tmp;
+    tmp.path().getChildFile ("library.json").replaceWithText ("nope");
+    LibraryStore store (at (tmp.path()));
+    const auto copies = tmp.path().findChildFiles (juce::File::findFiles, false, "library.unreadable-*.json");
+    ASSERT_EQ (copies.size(), 1);
+    // library.unreadable-2026-03-07T21-05-09.250+01-00.json (or ...Z.json)
+    const auto stamp = copies[0].getFileName().fromFirstOccurrenceOf ("library.unreadable-", false, false)
+                           .upToLastOccurrenceOf (".json", false, false);
+    EXPECT_FALSE (stamp.containsChar (':'));
+    const juce::String digits = "0123456789";
+    const auto shape = stamp.replaceCharacters (digits, "0000000000");
+    EXPECT_TRUE (shape == "0000-00-00T00-00-00.000Z" || shape == "0000-00-00T00-00-00.000+00-00"
+                 || shape == "0000-00-00T00-00-00.000-00-00")
+        << stamp;
+    EXPECT_EQ (copies[0].loadFileAsString(), "nope");
+}
+
+TEST (LibraryStore, ABurstOfEditsSavesOnceAfterTheLast)
+{
+    TempFolder tmp;
+    const auto file = tmp.path().getChildFile ("library.json");
+    LibraryStore store (at (tmp.path(), 0.05));
+    const auto id = addTrack (store);
+
+    // Timers run on the message thread: nothing can save until the loop runs.
+    for (int i = 1; i <= 3; ++i)
+        store.update (id, [i] (Track& t) { t.semitones = i; });
+    EXPECT_FALSE (file.exists());
+
+    pumpUntil ([&] { return file.exists(); });
+    const auto firstWrite = inodeOf (file);
+    ASSERT_NE (firstWrite, 0u);
+    EXPECT_EQ (json::parseDocument (file.loadFileAsString().toStdString()).tracks.at (0).semitones, 3);
+    pumpFor (200);
+    EXPECT_EQ (inodeOf (file), firstWrite);
+
+    // saveNow writes at once and cancels the pending save.
+    store.update (id, [] (Track& t) { t.cents = 7; });
+    store.saveNow();
+    const auto secondWrite = inodeOf (file);
+    EXPECT_NE (secondWrite, firstWrite);
+    pumpFor (200);
+    EXPECT_EQ (inodeOf (file), secondWrite);
+
+    // An unknown id does nothing at all.
+    store.update (juce::Uuid(), [] (Track& t) { t.cents = 99; });
+    pumpFor (200);
+    EXPECT_EQ (inodeOf (file), secondWrite);
+}
+
+TEST (LibraryStore, BackupIsTakenOnlyBeforeTheRunsFirstWrite)
+{
+    TempFolder tmp;
+    const auto file = tmp.path().getChildFile ("library.json");
+    const auto backup = tmp.path().getChildFile ("library.json.bak");
+    {
+        LibraryStore first (at (tmp.path(), 0));
+        first.updateDocument ([] (LibraryDocument& d) { d.volume = 0.3; });
+    }
+    const auto original = file.loadFileAsString();
+
+    LibraryStore store (at (tmp.path(), 0));
+    store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.4; });
+    EXPECT_EQ (backup.loadFileAsString(), original);
+    store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.5; });
+    EXPECT_EQ (backup.loadFileAsString(), original);
+    EXPECT_NE (file.loadFileAsString(), original);
+}
+
+TEST (LibraryStore, FailedWriteIsReportedAndRetried)
+{
+    TempFolder tmp;
+    LibraryStore store (at (tmp.path(), 0));
+    const auto file = tmp.path().getChildFile ("library.json");
+    file.createDirectory(); // a folder in the way: the rename must fail
+    store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.2; });
+    EXPECT_TRUE (store.takeSaveProblem().startsWith ("The library could not be saved"));
+    EXPECT_EQ (tmp.path().getNumberOfChildFiles (juce::File::findFiles, "*"), 0); // temporary file cleaned up
+
+    file.deleteRecursively();
+    store.saveNow();
+    EXPECT_TRUE (store.takeSaveProblem().isEmpty());
+    EXPECT_TRUE (file.existsAsFile());
+}
+
+struct RecordingListener : LibraryStore::Listener
+{
+    std::function<void()> onChange;
+    int changes = 0;
+    std::vector<juce::String> rejected;
+
+    void libraryChanged() override
+    {
+        ++changes;
+        if (onChange)
+            onChange();
+    }
+    void filesRejected (const std::vector<juce::String>& names) override { rejected = names; }
+};
+
+TEST (LibraryStore, ListenerWalkToleratesChangesDuringANotification)
+{
+    TempFolder tmp;
+    LibraryStore store (at (tmp.path(), 100));
+    RecordingListener a, b, c, late;
+
+    // a removes b (not yet reached): b is skipped, c still called once.
+    a.onChange = [&] { store.removeListener (&b); };
+    store.addListener (&a);
+    store.addListener (&b);
+    store.addListener (&c);
+    store.addListener (&a); // not added twice
+    store.notifyChanged();
+    EXPECT_EQ (a.changes, 1);
+    EXPECT_EQ (b.changes, 0);
+    EXPECT_EQ (c.changes, 1);
+
+    // a removes itself and adds `late`: c called once, late only from the next walk.
+    a.onChange = [&] {
+        store.removeListener (&a);
+        store.addListener (&late);
+    };
+    store.notifyChanged();
+    EXPECT_EQ (a.changes, 2);
+    EXPECT_EQ (c.changes, 2);
+    EXPECT_EQ (late.changes, 0);
+    store.notifyChanged();
+    EXPECT_EQ (late.changes, 1);
+    EXPECT_EQ (a.changes, 2);
+
+    // A nested notification runs a whole walk of its own; the outer walk goes on.
+    RecordingListener outer;
+    bool nested = false;
+    outer.onChange = [&] {
+        if (! std::exchange (nested, true))
+            store.notifyChanged();
+    };
+    store.removeListener (&c);
+    store.removeListener (&late);
+    store.addListener (&outer);
+    store.addListener (&c);
+    store.notifyChanged();
+    EXPECT_EQ (outer.changes, 2);
+    EXPECT_EQ (c.changes, 5); // once in the nested walk, once in the outer
+
+    store.notifyRejected ({ "x.txt" });
+    EXPECT_EQ (c.rejected, std::vector<juce::String> { "x.txt" });
+}
+
+TEST (LibraryStore, MediaNamesAreUsedOnlyAsBareNamesInsideMedia)
+{
+    TempFolder tmp;
+    LibraryStore store (at (tmp.path()));
+    const auto media = tmp.path().getChildFile ("Media");
+    media.getChildFile ("x.wav").create();
+    juce::File (media.getFullPathName() + "/~x.wav").create(); // getChildFile would expand "~x"
+    media.getChildFile ("dir").createDirectory();
+    tmp.path().getChildFile ("outside.wav").create();
+
+    struct Case
+    {
+        const char* name;
+        bool exists;
+    };
+    const Case cases[] = {
+        { "x.wav", true }, { "~x.wav", true }, { "dir", false }, { "", false }, { ".", false },
+        { "..", false }, { "../outside.wav", false }, { "/etc/passwd", false }, { "dir/../x.wav", false },
+        { "~", false }, { "missing.wav", false },
+    };
+    for (const auto& c : cases)
+    {
+        Track t;
+        t.fileName = c.name;
+        t.videoFileName = c.name;
+        EXPECT_EQ (store.fileExists (t), c.exists) << c.name;
+        const auto file = store.mediaFile (t);
+        if (juce::String (c.name).isNotEmpty())
+        {
+            EXPECT_TRUE (file == juce::File() || file.getParentDirectory() == media) << c.name;
+        }
+        const auto video = store.videoFile (t);
+        EXPECT_TRUE (video == juce::File() || video.getParentDirectory() == media) << c.name;
+    }
+
+    Track none;
+    EXPECT_EQ (store.videoFile (none), juce::File());
+    EXPECT_EQ (store.mediaFile (none), media);
+    EXPECT_EQ (store.waveformCacheFile (none).getParentDirectory(), tmp.path().getChildFile ("Waveforms"));
+}
+
+TEST (LibraryStore, FolderFollowsTheEnvironmentAndMovesTheLegacyFolder)
+{
+    TempFolder tmp;
+    ::setenv ("XDG_DATA_HOME", tmp.path().getFullPathName().toRawUTF8(), 1);
+    ::unsetenv ("ORVANTHE_LIBRARY_ROOT");
+    const auto standard = tmp.path().getChildFile ("Orvanthe");
+    EXPECT_EQ (LibraryStore::defaultRootDirectory(), standard);
+
+    // The legacy folder is moved into place and read.
+    const auto legacy = tmp.path().getChildFile ("Tellisar");
+    legacy.createDirectory();
+    legacy.getChildFile ("library.json").replaceWithText (R"({"volume": 0.25})");
+    {
+        LibraryStore store (LibraryStore::optionsForThisRun());
+        EXPECT_EQ (store.root(), standard);
+        EXPECT_EQ (store.document().volume, 0.25);
+        EXPECT_FALSE (legacy.exists());
+    }
+
+    // Both exist: nothing moves.
+    legacy.createDirectory();
+    LibraryStore::migrateLegacyFolder (standard);
+    EXPECT_TRUE (legacy.isDirectory());
+
+    // Empty means the default; another case is another folder; relative is from the working directory.
+    ::setenv ("ORVANTHE_LIBRARY_ROOT", "", 1);
+    EXPECT_FALSE (LibraryStore::optionsForThisRun().root.has_value());
+    ::setenv ("ORVANTHE_LIBRARY_ROOT", tmp.path().getChildFile ("orvanthe").getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ (LibraryStore::optionsForThisRun().root, tmp.path().getChildFile ("orvanthe"));
+    ::setenv ("ORVANTHE_LIBRARY_ROOT", standard.getFullPathName().toRawUTF8(), 1);
+    EXPECT_FALSE (LibraryStore::optionsForThisRun().root.has_value());
+
+    tmp.path().setAsCurrentWorkingDirectory();
+    ::setenv ("ORVANTHE_LIBRARY_ROOT", "rel/lib", 1);
+    const auto relative = LibraryStore::optionsForThisRun().root;
+    ASSERT_TRUE (relative.has_value());
+    EXPECT_EQ (*relative, tmp.path().getChildFile ("rel/lib"));
+    {
+        LibraryStore store (LibraryStore::optionsForThisRun());
+        EXPECT_TRUE (tmp.path().getChildFile ("rel/lib/Media").isDirectory());
+        EXPECT_TRUE (legacy.isDirectory()); // an override never moves the legacy folder
+    }
+    ::unsetenv ("ORVANTHE_LIBRARY_ROOT");
+    ::unsetenv ("XDG_DATA_HOME");
+}
+
+} // namespace
+} // namespace orvanthe

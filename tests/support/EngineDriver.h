@@ -1,0 +1,77 @@
+#pragma once
+
+#include "FakeAudioDevice.h"
+#include "engine/AudioEngine.h"
+
+#include <functional>
+#include <vector>
+
+namespace orvanthe
+{
+
+/** What tests may see of an engine's inside: its lock and its ring positions. */
+struct AudioEngineProbe
+{
+    static juce::SpinLock& lock (AudioEngine& engine) { return engine.lock; }
+
+    static juce::int64 readPos (AudioEngine& engine)
+    {
+        const juce::SpinLock::ScopedLockType sl (engine.lock);
+        return engine.readPos;
+    }
+
+    static bool endQueued (AudioEngine& engine)
+    {
+        const juce::SpinLock::ScopedLockType sl (engine.lock);
+        return engine.ended;
+    }
+};
+
+} // namespace orvanthe
+
+namespace orvanthe::test
+{
+
+/** Planar audio: one vector of samples per channel. */
+using Channels = std::vector<std::vector<float>>;
+
+/** Plays an engine into a fake device from the test thread: `start` plays and tells the engine
+    the device's rate, `render` calls the device callback block by block. Before every block it
+    tops the queue up through `play()` (which pre-fills synchronously), so what is heard never
+    depends on when the producer thread happens to run. */
+class EngineDriver
+{
+public:
+    EngineDriver (AudioEngine& engine, double deviceRate, int blockSize = 512, int outputs = 2);
+
+    /** play(), then audioDeviceAboutToStart with the fake device. */
+    void start();
+
+    /** Renders `frames` device frames (rounded up to whole blocks). The queue is topped up
+        while the engine plays and has not reached the end of the track. */
+    Channels render (int frames);
+
+    /** One callback of `blockSize` frames into outputs prefilled with `garbage`, so that a test
+        sees whether the callback cleared them. */
+    Channels block (float garbage = 0.0f);
+
+    FakeAudioDevice device;
+
+private:
+    AudioEngine& engine;
+    int blockSize;
+    int outputs;
+};
+
+/** Frequency of a tone from the median spacing of its rising zero crossings (interpolated
+    between samples), so that one splice in the window does not move it; 0 when fewer than two
+    crossings are found. */
+double zeroCrossingFrequency (const float* samples, int count, double sampleRate);
+
+/** Index of the last sample whose magnitude exceeds `threshold`, or -1. */
+int lastAudibleSample (const std::vector<float>& samples, float threshold = 1.0e-3f);
+
+/** Runs the message loop until `done` holds or `timeoutMs` passed; returns `done()`. */
+bool dispatchUntil (const std::function<bool()>& done, int timeoutMs = 3000);
+
+} // namespace orvanthe::test

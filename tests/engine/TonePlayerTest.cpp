@@ -1,7 +1,7 @@
 #include "engine/TonePlayer.h"
 
 #include "engine/AudioOutput.h"
-#include "tests/support/FakeOutputDeviceType.h"
+#include "tests/support/FakeAudioDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +16,31 @@ namespace
 
 constexpr double kRate = 44100.0;
 
+// Tells when the device manager starts and stops calling the tone, that is, when it is added to
+// and removed from the running device.
+class WatchedTone : public TonePlayer
+{
+public:
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override
+    {
+        ++starts;
+        TonePlayer::audioDeviceAboutToStart (device);
+    }
+
+    void audioDeviceStopped() override { ++stops; }
+
+    int starts = 0, stops = 0;
+};
+
 class TonePlayerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        // The shared output must never open a real device here: the fake type goes in before
-        // anything in this process starts it.
-        static auto& type = test::installFakeOutput (AudioOutput::shared().deviceManager);
-        fakeType = &type;
+        // The shared output runs on a fake device, never a real one. The tone learns the rate
+        // from the device when it registers; the tests fix it the way a device would.
+        ASSERT_TRUE (test::useFakeSharedOutput (kRate));
+        tone.audioDeviceAboutToStart (nullptr);
     }
 
     // Drives the callback directly, as the device thread would, with a left, a missing and a
@@ -52,16 +68,14 @@ protected:
 
     static int samplesAt (double seconds) { return (int) std::lround (seconds * kRate); }
 
-    test::FakeOutputDeviceType* fakeType = nullptr;
-    TonePlayer tone;
+    WatchedTone tone;
 };
 
 TEST_F (TonePlayerTest, NotesSoundAtTheirEqualTemperedPitch)
 {
     tone.prepare();
-    auto* device = test::openFakeDevice (AudioOutput::shared().deviceManager);
-    ASSERT_NE (device, nullptr);
-    ASSERT_EQ (device->getCurrentSampleRate(), kRate);
+    EXPECT_EQ (tone.starts, 2);
+    tone.audioDeviceAboutToStart (nullptr);
 
     for (const auto& [note, hz] : { std::pair { 60, 261.6256 }, std::pair { 69, 440.0 }, std::pair { 81, 880.0 } })
     {
@@ -140,18 +154,24 @@ TEST_F (TonePlayerTest, ANoteRightAfterANoteOffGlidesOnWithoutAClick)
     EXPECT_NEAR (amplitude (samples, restart + samplesAt (0.09), 523.2511), 0.18, 0.005);
 }
 
-TEST_F (TonePlayerTest, StopSilencesAtOnceAndTheNextNoteRegistersAgain)
+TEST_F (TonePlayerTest, StopLeavesTheDeviceAtOnceAndTheNextNoteRegistersAgain)
 {
     tone.noteOn (69);
-    auto* device = test::openFakeDevice (AudioOutput::shared().deviceManager);
-    ASSERT_NE (device, nullptr);
-    EXPECT_GT (device->render (2048).getMagnitude (0, 2048), 0.05f);
+    EXPECT_EQ (tone.starts, 2);
+    tone.noteOff();
+    tone.noteOn (69);
+    EXPECT_EQ (tone.starts, 2) << "registered once only";
 
+    // Removed from the device, the tone is not called again: silent at once, without the fade.
     tone.stop();
-    EXPECT_EQ (device->render (512).getMagnitude (0, 512), 0.0f);
+    EXPECT_EQ (tone.stops, 1);
+    tone.stop();
+    EXPECT_EQ (tone.stops, 1);
 
     tone.noteOn (69);
-    EXPECT_GT (device->render (512).getMagnitude (0, 512), 0.05f);
+    EXPECT_EQ (tone.starts, 3);
+    tone.audioDeviceAboutToStart (nullptr);
+    EXPECT_GT (amplitude (render (2048), 2000, 440.0), 0.05);
 }
 
 TEST_F (TonePlayerTest, LevelIsClampedAndWaitsForTheNextNoteWhenSilent)

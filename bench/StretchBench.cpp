@@ -36,7 +36,7 @@ const Channels& testSignal()
         {
             const double t = (double) i / kRate;
             const auto chord = (float) (0.2 * std::sin (kTwoPi * 220 * t) + 0.15 * std::sin (kTwoPi * 277.18 * t)
-                                        + 0.1 * std::sin (kTwoPi * 329.63 * t));
+                + 0.1 * std::sin (kTwoPi * 329.63 * t));
             channels[0][i] = chord + noise (random);
             channels[1][i] = 0.8f * chord + noise (random);
         }
@@ -155,10 +155,9 @@ void BM_StretchOverhead (benchmark::State& state)
 
     using RubberBand::RubberBandStretcher;
     RubberBandStretcher direct ((size_t) kRate, kChannels,
-                                RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner
-                                    | RubberBandStretcher::OptionChannelsTogether
-                                    | RubberBandStretcher::OptionPitchHighConsistency
-                                    | RubberBandStretcher::OptionThreadingNever);
+        RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner
+            | RubberBandStretcher::OptionChannelsTogether | RubberBandStretcher::OptionPitchHighConsistency
+            | RubberBandStretcher::OptionThreadingNever);
     direct.setMaxProcessSize (8256);
     direct.setPitchScale (std::exp2 (kSemitones / 12.0));
 

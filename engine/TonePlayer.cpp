@@ -85,8 +85,7 @@ void TonePlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
 }
 
 void TonePlayer::audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs,
-                                                   int numOutputChannels, int numSamples,
-                                                   const juce::AudioIODeviceCallbackContext&)
+    int numOutputChannels, int numSamples, const juce::AudioIODeviceCallbackContext&)
 {
     for (int c = 0; c < numOutputChannels; ++c)
         if (outputs[c] != nullptr)

@@ -41,25 +41,24 @@ public:
     double noteOnLevel() const;
 
     /** [[ audio_thread ]] */
-    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputChannels,
-                                           float* const* outputs, int numOutputChannels, int numSamples,
-                                           const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputChannels, float* const* outputs,
+        int numOutputChannels, int numSamples, const juce::AudioIODeviceCallbackContext& context) override;
 
     /** [[ audio_thread ]] (or the message thread while registering) */
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
 
-    void audioDeviceStopped() override {}
+    void audioDeviceStopped() override { }
 
 private:
     void registerWithOutput();
 
     mutable juce::SpinLock lock;
-    double phase = 0;          // radians, kept in [0, 2π]
-    double frequency = 440;    // Hz
-    double targetLevel = 0;    // where the envelope moves; 0 is silence
-    double level = 0;          // the envelope now
+    double phase = 0; // radians, kept in [0, 2π]
+    double frequency = 440; // Hz
+    double targetLevel = 0; // where the envelope moves; 0 is silence
+    double level = 0; // the envelope now
     double sampleRate = 44100; // the device's
-    double noteLevel = 0.6;    // the level a new note starts toward
+    double noteLevel = 0.6; // the level a new note starts toward
 
     bool registered = false; // message thread only
 

@@ -18,7 +18,8 @@ public:
     {
     public:
         Device (const juce::String& name, FakeOutputDeviceType& ownerType)
-            : juce::AudioIODevice (name, ownerType.getTypeName()), owner (ownerType)
+            : juce::AudioIODevice (name, ownerType.getTypeName())
+            , owner (ownerType)
         {
         }
 
@@ -42,8 +43,8 @@ public:
 
         void close() override { opened = false; }
         bool isOpen() override { return opened; }
-        void start (juce::AudioIODeviceCallback*) override {}
-        void stop() override {}
+        void start (juce::AudioIODeviceCallback*) override { }
+        void stop() override { }
         bool isPlaying() override { return opened; }
         juce::String getLastError() override { return {}; }
         int getCurrentBufferSizeSamples() override { return 512; }
@@ -60,9 +61,12 @@ public:
         juce::BigInteger activeOutputs;
     };
 
-    FakeOutputDeviceType() : juce::AudioIODeviceType ("Fake Outputs") {}
+    FakeOutputDeviceType()
+        : juce::AudioIODeviceType ("Fake Outputs")
+    {
+    }
 
-    void scanForDevices() override {}
+    void scanForDevices() override { }
     juce::StringArray getDeviceNames (bool wantInputNames) const override
     {
         return wantInputNames ? juce::StringArray() : outputNames;

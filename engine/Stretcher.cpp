@@ -19,12 +19,12 @@ constexpr int kMaxFeed = 8256;
 // The fastest playback rate the program uses; the history asked for covers it.
 constexpr double kMaxPlaybackRate = 2.0;
 
-// A correction of the time ratio keeps a small reserve of output in the FIFO (see steer): it absorbs the rounding of the caller's
-// counts and, after a change of rate or transposition without a seek, grows or shrinks the lead
-// within a few blocks. The error is worked off over about kCorrectionSpan output frames, by at
-// most kMaxCorrection, in coarse kCorrectionStep steps: Rubber Band follows a steady ratio exactly,
-// but changes much finer than a percent are not carried out as asked and the output drifts from
-// the bookkeeping.
+// A correction of the time ratio keeps a small reserve of output in the FIFO (see steer): it
+// absorbs the rounding of the caller's counts and, after a change of rate or transposition
+// without a seek, grows or shrinks the lead within a few blocks. The error is worked off over
+// about kCorrectionSpan output frames, by at most kMaxCorrection, in coarse kCorrectionStep
+// steps: Rubber Band follows a steady ratio exactly, but changes finer than about a percent are
+// not carried out as asked and its output drifts away from the bookkeeping.
 constexpr double kCorrectionSpan = 16384.0;
 constexpr double kMaxCorrection = 3.0 / 64.0;
 constexpr double kCorrectionStep = 1.0 / 64.0;
@@ -32,8 +32,8 @@ constexpr double kCorrectionStep = 1.0 / 64.0;
 RubberBandStretcher::Options stretcherOptions()
 {
     return RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner
-         | RubberBandStretcher::OptionChannelsTogether | RubberBandStretcher::OptionPitchHighConsistency
-         | RubberBandStretcher::OptionThreadingNever;
+        | RubberBandStretcher::OptionChannelsTogether | RubberBandStretcher::OptionPitchHighConsistency
+        | RubberBandStretcher::OptionThreadingNever;
 }
 
 int nextPowerOfTwo (int value)
@@ -54,15 +54,15 @@ int nextPowerOfTwo (int value)
 struct sstretch_state
 {
     sstretch_state (int numChannels, double sampleRate)
-        : channels (numChannels),
-          stretcher ((size_t) std::lround (sampleRate), (size_t) numChannels, stretcherOptions()),
-          pad ((int) stretcher.getPreferredStartPad()),
-          fifoCapacity (nextPowerOfTwo (32 * std::max (pad, 1024))),
-          fifo ((size_t) numChannels, std::vector<float> ((size_t) fifoCapacity)),
-          scratch ((size_t) numChannels, std::vector<float> (kMaxFeed)),
-          zeros (kMaxFeed, 0.0f),
-          readPointers ((size_t) numChannels),
-          writePointers ((size_t) numChannels)
+        : channels (numChannels)
+        , stretcher ((size_t) std::lround (sampleRate), (size_t) numChannels, stretcherOptions())
+        , pad ((int) stretcher.getPreferredStartPad())
+        , fifoCapacity (nextPowerOfTwo (32 * std::max (pad, 1024)))
+        , fifo ((size_t) numChannels, std::vector<float> ((size_t) fifoCapacity))
+        , scratch ((size_t) numChannels, std::vector<float> (kMaxFeed))
+        , zeros (kMaxFeed, 0.0f)
+        , readPointers ((size_t) numChannels)
+        , writePointers ((size_t) numChannels)
     {
         stretcher.setMaxProcessSize (kMaxFeed);
         clear();
@@ -83,13 +83,13 @@ struct sstretch_state
     std::vector<const float*> readPointers;
     std::vector<float*> writePointers;
 
-    double rate = 1.0;       // input frames per output frame, as the caller plays
+    double rate = 1.0; // input frames per output frame, as the caller plays
     double correction = 0.0; // relative change of the time ratio, see kCorrectionSpan
-    bool primed = false;     // seeked since the last reset; process primes with silence otherwise
-    int discard = 0;         // start delay still to drop from the stretcher's output
-    double reserve = 0;      // FIFO frames left after recent calls (smoothed; negative: short)
-    double fed = 0;          // source frames fed since the seek, beyond the start pad
-    double produced = 0;     // source frames that the output retrieved so far stands for
+    bool primed = false; // seeked since the last reset; process primes with silence otherwise
+    int discard = 0; // start delay still to drop from the stretcher's output
+    double reserve = 0; // FIFO frames left after recent calls (smoothed; negative: short)
+    double fed = 0; // source frames fed since the seek, beyond the start pad
+    double produced = 0; // source frames that the output retrieved so far stands for
 
     double sourcePerOutput() const { return rate / (1.0 + correction); }
 
@@ -244,7 +244,7 @@ struct sstretch_state
     {
         const double target = margin / rate;
         const double error = reserve < 0.5 * target ? reserve - 0.5 * target
-                           : reserve > 2.0 * target ? reserve - 2.0 * target
+            : reserve > 2.0 * target                ? reserve - 2.0 * target
                                                     : 0.0;
         const double wanted = std::clamp (-error / kCorrectionSpan, -kMaxCorrection, kMaxCorrection);
         const double stepped = std::round (wanted / kCorrectionStep) * kCorrectionStep;
@@ -305,8 +305,6 @@ struct sstretch_state
     }
 };
 
-extern "C" {
-
 sstretch_handle sstretch_create (int channels, double sampleRate)
 {
     if (channels < 1 || ! (sampleRate > 0))
@@ -345,8 +343,8 @@ void sstretch_seek (sstretch_handle handle, const float* const* inputs, int coun
     handle->prime (inputs, count, playbackRate);
 }
 
-void sstretch_process (sstretch_handle handle, const float* const* inputs, int inputCount,
-                       float* const* outputs, int outputCount)
+void sstretch_process (
+    sstretch_handle handle, const float* const* inputs, int inputCount, float* const* outputs, int outputCount)
 {
     handle->process (inputs, inputCount, outputs, outputCount);
 }
@@ -355,5 +353,3 @@ void sstretch_flush (sstretch_handle handle, float* const* outputs, int count)
 {
     handle->flush (outputs, count);
 }
-
-} // extern "C"

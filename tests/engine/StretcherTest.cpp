@@ -61,8 +61,8 @@ std::vector<float> clicks (int frames, const std::vector<int>& positions)
 struct Stretched
 {
     std::vector<float> output; // everything the stretcher wrote, the flush included
-    int lead = 0;              // sstretch_output_latency right after the seek
-    int processed = 0;         // output frames written by process calls, before the flush
+    int lead = 0; // sstretch_output_latency right after the seek
+    int processed = 0; // output frames written by process calls, before the flush
 };
 
 // Drives the stretcher the way the engine does: a seek with the history it asks for, then blocks
@@ -207,7 +207,7 @@ TEST (Stretcher, WritesExactlyTheOutputCountOfEveryCall)
         for (const auto& channel : out)
         {
             EXPECT_TRUE (std::all_of (channel.begin(), channel.begin() + output,
-                                      [] (float s) { return std::isfinite (s) && std::abs (s) < 4.0f; }))
+                [] (float s) { return std::isfinite (s) && std::abs (s) < 4.0f; }))
                 << "call " << call;
             EXPECT_TRUE (std::all_of (channel.begin() + output, channel.end(), [] (float s) { return s == sentinel; }))
                 << "call " << call;
@@ -253,18 +253,16 @@ TEST_P (StretcherAlignment, ClickTrainLandsWhereTheSeekPutsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P (SpeedsAndPitches, StretcherAlignment,
-                          ::testing::Values (AlignmentCase { 0.25, 0.0f }, AlignmentCase { 0.25, 12.0f },
-                                             AlignmentCase { 0.25, -12.0f }, AlignmentCase { 0.5, 0.0f },
-                                             AlignmentCase { 0.5, 12.0f }, AlignmentCase { 0.5, -12.0f },
-                                             AlignmentCase { 1.25, 0.0f }, AlignmentCase { 1.25, 12.0f },
-                                             AlignmentCase { 1.25, -12.0f }, AlignmentCase { 2.0, 0.0f },
-                                             AlignmentCase { 2.0, 12.0f }, AlignmentCase { 2.0, -12.0f }),
-                          [] (const auto& info)
-                          {
-                              const auto& c = info.param;
-                              return "speed" + std::to_string ((int) std::lround (c.speed * 100)) + "_"
-                                   + (c.semitones < 0 ? "down" : "up") + std::to_string ((int) std::abs (c.semitones));
-                          });
+    ::testing::Values (AlignmentCase { 0.25, 0.0f }, AlignmentCase { 0.25, 12.0f }, AlignmentCase { 0.25, -12.0f },
+        AlignmentCase { 0.5, 0.0f }, AlignmentCase { 0.5, 12.0f }, AlignmentCase { 0.5, -12.0f },
+        AlignmentCase { 1.25, 0.0f }, AlignmentCase { 1.25, 12.0f }, AlignmentCase { 1.25, -12.0f },
+        AlignmentCase { 2.0, 0.0f }, AlignmentCase { 2.0, 12.0f }, AlignmentCase { 2.0, -12.0f }),
+    [] (const auto& info)
+    {
+        const auto& c = info.param;
+        return "speed" + std::to_string ((int) std::lround (c.speed * 100)) + "_" + (c.semitones < 0 ? "down" : "up")
+            + std::to_string ((int) std::abs (c.semitones));
+    });
 
 //==============================================================================
 TEST (Stretcher, SoundsFromTheFirstFrameAfterASeekWithoutGaps)
@@ -273,8 +271,8 @@ TEST (Stretcher, SoundsFromTheFirstFrameAfterASeekWithoutGaps)
     // output is silent, from the first frame after the seek to the end of the flushed tail.
     const auto source = sine (60000, 220.0, 0.5f);
 
-    for (const auto [speed, semitones] : { AlignmentCase { 0.25, 0.0f }, AlignmentCase { 1.0, -12.0f },
-                                           AlignmentCase { 2.0, 0.0f } })
+    for (const auto& [speed, semitones] :
+        { AlignmentCase { 0.25, 0.0f }, AlignmentCase { 1.0, -12.0f }, AlignmentCase { 2.0, 0.0f } })
     {
         auto stretcher = makeStretcher (1, semitones);
         const auto run = stretchFrom (stretcher.get(), source, 30000, speed);
@@ -334,7 +332,7 @@ TEST (Stretcher, TranspositionScalesTheFrequencyWhateverTheSpeed)
     const auto source = sine (40000, 440.0, 0.5f);
 
     for (const auto& c : { Case { 12.0f, 1.0, 880.0 }, Case { -12.0f, 1.0, 220.0 }, Case { 12.0f, 0.5, 880.0 },
-                           Case { -12.0f, 2.0, 220.0 }, Case { 0.0f, 0.5, 440.0 } })
+             Case { -12.0f, 2.0, 220.0 }, Case { 0.0f, 0.5, 440.0 } })
     {
         auto stretcher = makeStretcher (1, c.semitones);
         const auto run = stretchFrom (stretcher.get(), source, 10000, c.speed);

@@ -148,21 +148,25 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
     }
 
     readCursor = (juce::int64) (start * sourceRate);
-    inputCarry = 0.0;
-    primed = false;
-    flushing = false;
-    loopActive = false;
-
-    loopA.reset();
-    loopB.reset();
-    loopEnabled = false;
-    playing = false;
+    resetTransport();
 
     updateMatrix();
 
     producer = std::make_unique<ProducerThread> (*this);
     producer->startThread (juce::Thread::Priority::high);
     return true;
+}
+
+void AudioEngine::resetTransport()
+{
+    inputCarry = 0.0;
+    primed = false;
+    flushing = false;
+    loopActive = false;
+    loopA.reset();
+    loopB.reset();
+    loopEnabled = false;
+    playing = false;
 }
 
 void AudioEngine::clearTrack()
@@ -174,14 +178,7 @@ void AudioEngine::clearTrack()
     totalFrames = 0;
     durationSeconds = 0.0;
     readCursor = 0;
-    inputCarry = 0.0;
-    primed = false;
-    flushing = false;
-    loopActive = false;
-    loopA.reset();
-    loopB.reset();
-    loopEnabled = false;
-    playing = false;
+    resetTransport();
 
     std::vector<std::vector<float>> oldRing;
 

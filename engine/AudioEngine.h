@@ -140,6 +140,9 @@ private:
     void applyTransposition();
     void reportEnded();
     void clearTrack();
+    /** The transport of a freshly loaded track: not playing, no loop, not primed.
+        [[ producerMutex held, or no producer running ]] */
+    void resetTransport();
 
     /** Start and end frame of the loop while it governs reading. [[ producerMutex held ]] */
     std::optional<std::pair<juce::int64, juce::int64>> loopFrames() const;

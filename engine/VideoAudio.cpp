@@ -59,6 +59,27 @@ using ffmpeg::Resampler;
 using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
 using Fifo = std::unique_ptr<AVAudioFifo, FifoFreer>;
 
+/** Hands every packet of one stream to `take`, in file order, until the end of the input.
+    False on a read error, when the deadline passes or when `take` fails. */
+template <typename Take>
+bool forEachPacket (AVFormatContext* input, int streamIndex, AVPacket* packet, const Deadline& deadline, Take&& take)
+{
+    for (;;)
+    {
+        if (deadline.passed())
+            return false;
+        const int result = av_read_frame (input, packet);
+        if (result == AVERROR_EOF)
+            return true;
+        if (result < 0)
+            return false;
+        const bool ok = packet->stream_index != streamIndex || take (packet);
+        av_packet_unref (packet);
+        if (! ok)
+            return false;
+    }
+}
+
 Input openInput (const juce::File& video, Deadline& deadline)
 {
     AVFormatContext* context = avformat_alloc_context();
@@ -141,31 +162,20 @@ bool copyStream (AVFormatContext* input, const AVStream* source, int64_t movieSt
     if (packet == nullptr)
         return false;
     int copied = 0;
-    for (;;)
-    {
-        if (deadline.passed())
+    const bool readAll = forEachPacket (input, source->index, packet.get(), deadline, [&] (AVPacket* p) {
+        if (p->pts != AV_NOPTS_VALUE)
+            p->pts -= shift;
+        if (p->dts != AV_NOPTS_VALUE)
+            p->dts -= shift;
+        av_packet_rescale_ts (p, source->time_base, stream->time_base);
+        p->stream_index = 0;
+        p->pos = -1;
+        if (av_interleaved_write_frame (output.get(), p) < 0)
             return false;
-        const int result = av_read_frame (input, packet.get());
-        if (result == AVERROR_EOF)
-            break;
-        if (result < 0)
-            return false;
-        if (packet->stream_index == source->index)
-        {
-            if (packet->pts != AV_NOPTS_VALUE)
-                packet->pts -= shift;
-            if (packet->dts != AV_NOPTS_VALUE)
-                packet->dts -= shift;
-            av_packet_rescale_ts (packet.get(), source->time_base, stream->time_base);
-            packet->stream_index = 0;
-            packet->pos = -1;
-            if (av_interleaved_write_frame (output.get(), packet.get()) < 0)
-                return false;
-            ++copied;
-        }
-        av_packet_unref (packet.get());
-    }
-    return copied > 0 && finishOutput (output);
+        ++copied;
+        return true;
+    });
+    return readAll && copied > 0 && finishOutput (output);
 }
 
 /** Decodes one stream, lines it up with the movie's time zero and encodes it as AAC. */
@@ -201,21 +211,8 @@ public:
         if (packet == nullptr || decoded == nullptr || fifo == nullptr)
             return false;
 
-        for (;;)
-        {
-            if (deadline.passed())
-                return false;
-            const int result = av_read_frame (input, packet.get());
-            if (result == AVERROR_EOF)
-                break;
-            if (result < 0)
-                return false;
-            const bool ours = packet->stream_index == source->index;
-            const bool ok = ! ours || decode (packet.get());
-            av_packet_unref (packet.get());
-            if (! ok)
-                return false;
-        }
+        if (! forEachPacket (input, source->index, packet.get(), deadline, [this] (AVPacket* p) { return decode (p); }))
+            return false;
         return decode (nullptr) && drainResampler() && encodeQueued (true) && sendToEncoder (nullptr)
             && decodedSamples > 0 && finishOutput (output);
     }

@@ -83,6 +83,21 @@ juce::String unpackRuntime (const juce::File& archive, const juce::File& unpacke
 }
 } // namespace
 
+DownloadProgress throttledProgress (std::function<bool()> stop, std::function<void (int percent)> post)
+{
+    return [stop = std::move (stop), post = std::move (post), lastPost = -1.0e9] (double fraction) mutable
+    {
+        if (stop())
+            return false;
+        if (const auto now = juce::Time::getMillisecondCounterHiRes(); now - lastPost > 200.0)
+        {
+            lastPost = now;
+            post ((int) (fraction * 100.0));
+        }
+        return true;
+    };
+}
+
 juce::String downloadTool (const juce::File& libraryRoot, const LinkSettings& settings,
     const juce::StringArray& environment, const DownloadProgress& progress)
 {

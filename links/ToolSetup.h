@@ -18,6 +18,11 @@ inline constexpr const char* toolChecksums = "SHA2-256SUMS";
 /** The Linux build of deno; its checksum lies in asset + ".sha256sum". */
 inline constexpr const char* runtimeAsset = "deno-x86_64-unknown-linux-gnu.zip";
 
+/** The progress callback for a set-up download: false (stop) as soon as `stop` says so;
+    otherwise `post` receives the whole percentage (the fraction × 100, truncated) on the first
+    call and then at most every 200 ms. Both functions run on the downloading thread. */
+DownloadProgress throttledProgress (std::function<bool()> stop, std::function<void (int percent)> post);
+
 /** Downloads yt-dlp into Tools/"yt-dlp_linux.download", checks it and adopts it as Tools/"yt-dlp".
     `progress` may cancel (the sentence then begins "Couldn't download yt-dlp: "). */
 juce::String downloadTool (const juce::File& libraryRoot, const LinkSettings& settings,

@@ -129,6 +129,19 @@ TEST (ToolSetup, UpdateRunsBrewForALinuxbrewInstallationAndReadsItsAnswer)
     EXPECT_EQ (tool::update (box.file ("gone/yt-dlp"), box.settings, box.environment()), "yt-dlp isn't installed.");
 }
 
+TEST (ToolSetup, DownloadProgressPostsWholePercentsAtMostEvery200Ms)
+{
+    bool stop = false;
+    std::vector<int> posted;
+    const auto progress
+        = tool::throttledProgress ([&] { return stop; }, [&] (int percent) { posted.push_back (percent); });
+    EXPECT_TRUE (progress (0.129));
+    EXPECT_TRUE (progress (0.5)); // within 200 ms of the first post
+    EXPECT_EQ (posted, std::vector<int> { 12 });
+    stop = true;
+    EXPECT_FALSE (progress (0.6));
+}
+
 TEST (ToolSetup, PublishedChecksumsAreFoundByAssetName)
 {
     const std::string hex (64, 'a');

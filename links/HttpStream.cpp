@@ -1,5 +1,7 @@
 #include "links/HttpStream.h"
 
+#include "links/Utf8Text.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -94,7 +96,7 @@ struct HttpStream::Transfer
     static size_t onHeader (char* data, size_t size, size_t count, void* user)
     {
         auto& t = *static_cast<Transfer*> (user);
-        const auto line = juce::String::fromUTF8 (data, (int) (size * count)).trimEnd();
+        const auto line = textFromUtf8 (data, size * count).trimEnd();
         if (line.startsWith ("HTTP/"))
             t.headerLines.clear(); // a new response: a redirect was followed
         else if (line.isNotEmpty())

@@ -1,6 +1,7 @@
 #include "links/LinkTool.h"
 
 #include "links/Subprocess.h"
+#include "links/Utf8Text.h"
 
 #include <gio/gio.h>
 #include <sys/stat.h>

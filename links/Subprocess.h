@@ -58,12 +58,4 @@ private:
     Reads the process environment, so call it where nothing else may change it. */
 juce::StringArray childEnvironment (const juce::String& path);
 
-/** Text from bytes that are meant to be UTF-8; invalid sequences become U+FFFD, so output or
-    input from outside never trips the string class. [[ any_thread ]] */
-juce::String textFromUtf8 (const char* data, size_t size);
-inline juce::String textFromUtf8 (const std::string& bytes)
-{
-    return textFromUtf8 (bytes.data(), bytes.size());
-}
-
 } // namespace orvanthe::links

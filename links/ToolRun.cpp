@@ -3,6 +3,7 @@
 #include "engine/VideoAudio.h"
 #include "links/LinkTool.h"
 #include "links/Subprocess.h"
+#include "links/Utf8Text.h"
 
 #include <algorithm>
 

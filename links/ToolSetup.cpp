@@ -1,7 +1,7 @@
 #include "links/ToolSetup.h"
 
 #include "links/LinkTool.h"
-#include "links/Subprocess.h"
+#include "links/Utf8Text.h"
 
 #include <glib.h>
 #include <vector>

@@ -129,7 +129,7 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
 
     juce::AudioBuffer<float> newRead (std::max (1, numChannels), deviceBufferFrames);
     juce::AudioBuffer<float> newMix (std::max (1, numChannels), deviceBufferFrames);
-    const double start = juce::jlimit (0.0, durationSeconds, startSeconds);
+    const double start = std::isfinite (startSeconds) ? juce::jlimit (0.0, durationSeconds, startSeconds) : 0.0;
 
     {
         const juce::SpinLock::ScopedLockType sl (lock);
@@ -167,6 +167,13 @@ void AudioEngine::resetTransport()
     loopB.reset();
     loopEnabled = false;
     playing = false;
+}
+
+void AudioEngine::unload()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    producer.reset();
+    clearTrack();
 }
 
 void AudioEngine::clearTrack()
@@ -282,7 +289,7 @@ void AudioEngine::seekTo (double seconds)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (reader == nullptr)
+    if (reader == nullptr || ! std::isfinite (seconds))
         return;
 
     const bool wasPlaying = playing;
@@ -325,6 +332,10 @@ void AudioEngine::seekTo (double seconds)
 void AudioEngine::setLoop (std::optional<double> a, std::optional<double> b, bool enabled)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    if ((a && ! std::isfinite (*a)) || (b && ! std::isfinite (*b)))
+        return;
+
     const double p = position();
 
     {
@@ -348,6 +359,10 @@ void AudioEngine::setLoop (std::optional<double> a, std::optional<double> b, boo
 void AudioEngine::setSpeed (double newSpeed)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! std::isfinite (newSpeed))
+        return;
+
     const double clamped = juce::jlimit (0.25, 2.0, newSpeed);
 
     if (clamped == speed)
@@ -364,6 +379,10 @@ void AudioEngine::setSpeed (double newSpeed)
 void AudioEngine::setPitchCents (double cents)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! std::isfinite (cents))
+        return;
+
     const double clamped = juce::jlimit (-2400.0, 2400.0, cents);
 
     if (clamped == pitchCents)
@@ -440,6 +459,10 @@ void AudioEngine::setMonoSum (bool shouldSum)
 void AudioEngine::setChannelBlend (double blend)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! std::isfinite (blend))
+        return;
+
     channelBlend = juce::jlimit (-1.0, 1.0, blend);
     updateMatrix();
 }
@@ -464,6 +487,9 @@ void AudioEngine::updateMatrix()
 
 void AudioEngine::setVolume (double volume)
 {
+    if (! std::isfinite (volume))
+        return;
+
     gain.store ((float) juce::jlimit (0.0, 1.0, volume));
 }
 

@@ -57,6 +57,9 @@ public:
         which leaves the engine empty. [[ message_thread ]] */
     bool load (const juce::File& file, double startSeconds);
 
+    /** Stops production and drops the track, so nothing of it can play. [[ message_thread ]] */
+    void unload();
+
     bool isLoaded() const;            // [[ message_thread ]]
     double duration() const;          // [[ message_thread ]]
 
@@ -69,7 +72,8 @@ public:
     /** Seconds of the track being heard now. [[ message_thread ]] */
     double position() const;
 
-    /** Moves the play position, dropping everything queued. [[ message_thread ]] */
+    /** Moves the play position, dropping everything queued. The setters and seekTo ignore
+        values that are not finite. [[ message_thread ]] */
     void seekTo (double seconds);
 
     /** Sets the loop ends and re-seeks to the current position. [[ message_thread ]] */

@@ -108,6 +108,9 @@ public:
     void update (const juce::Uuid& id, const std::function<void (Track&)>& edit);
     void updateDocument (const std::function<void (LibraryDocument&)>& edit);
 
+    /** Saves after the delay, counted from the last call; for edits made on document() directly. */
+    void scheduleSave();
+
     /** Cancels a pending delayed save and writes the document now (unless read-only).
         Takes the run's backup before its first write. Never throws. */
     void saveNow();
@@ -166,7 +169,6 @@ public:
 
 private:
     void timerCallback() override;
-    void scheduleSave();
     void load();
     void writeDocument();
     juce::File mediaFolder() const;

@@ -3,6 +3,7 @@
 #include "app/Theme.h"
 
 #include <OrvantheResources.h>
+#include <cmath>
 #include <map>
 
 namespace orvanthe

@@ -1,7 +1,9 @@
 #include "app/Icons.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <map>
+#include <utility>
 
 namespace orvanthe
 {

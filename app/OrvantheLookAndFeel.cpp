@@ -4,6 +4,8 @@
 #include "app/Controls.h"
 #include "app/Theme.h"
 
+#include <cmath>
+
 namespace orvanthe
 {
 namespace

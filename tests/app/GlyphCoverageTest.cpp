@@ -164,8 +164,8 @@ TEST (GlyphCoverageTest, ScannerReadsEscapesAndSkipsComments)
     EXPECT_EQ (found[3].line, 4);
 }
 
-// JUCE 7 on Linux has no glyph fallback, so every character that the interface's code can
-// draw must be in a face the program carries, in each weight.
+// JUCE 7 on Linux has no glyph fallback, so every character that the program's code can give
+// the interface to draw must be in a face the program carries, in each weight.
 TEST (GlyphCoverageTest, EveryInterfaceTextIsInTheCarriedFaces)
 {
     struct Weight
@@ -186,7 +186,9 @@ TEST (GlyphCoverageTest, EveryInterfaceTextIsInTheCarriedFaces)
 
     const juce::File root (ORVANTHE_SOURCE_DIR);
     int literals = 0;
-    for (const auto* folder : { "app", "views", "library", "player" })
+    // The views and the shell draw their own texts; the player model, the library store and the
+    // link import produce the messages they show.
+    for (const auto* folder : { "app", "views", "library", "player", "model", "links" })
         for (const auto& entry :
             juce::RangedDirectoryIterator (root.getChildFile (folder), true, "*.cpp;*.h", juce::File::findFiles))
             for (const auto& literal : literalsOf (entry.getFile()))

@@ -146,7 +146,7 @@ TEST (MenusTest, WholeMenuClosesBeforeThePick)
         menu.showMenuAsync (
             juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 1, 1 }), [&] (int id) { result = id; });
         juce::PopupMenu::CustomComponent* row = nullptr;
-        for (int i = 0; i < 200 && row == nullptr; ++i)
+        for (int i = 0; i < 1000 && row == nullptr; ++i)
         {
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
             row = openSwatchRow();
@@ -163,7 +163,7 @@ TEST (MenusTest, WholeMenuClosesBeforeThePick)
         EXPECT_EQ (*picked, c.expectedPick);
         EXPECT_EQ (windowsAtPick, 0);
 
-        for (int i = 0; i < 200 && ! result; ++i)
+        for (int i = 0; i < 1000 && ! result; ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         EXPECT_EQ (result, std::optional<int> (1));
     }

@@ -181,5 +181,25 @@ TEST_F (OrvantheLookAndFeelTest, IdealMenuItemSizeMeasuresTheTextOnly)
     EXPECT_EQ (h, 7);
 }
 
+TEST_F (OrvantheLookAndFeelTest, MenuBarTakesTheThemeColours)
+{
+    for (const auto dark : { false, true })
+    {
+        Theme::darkMode = dark;
+        OrvantheLookAndFeel laf;
+        juce::MenuBarComponent bar;
+        juce::Image image (juce::Image::ARGB, 120, 24, true);
+        {
+            juce::Graphics g (image);
+            laf.drawMenuBarBackground (g, 120, 24, false, bar);
+            laf.drawMenuBarItem (g, 60, 24, 0, "File", false, true, false, bar);
+        }
+        EXPECT_EQ (image.getPixelAt (100, 10), Theme::windowBackground());
+        EXPECT_EQ (image.getPixelAt (100, 23), Theme::line());
+        EXPECT_EQ (image.getPixelAt (3, 5), Theme::selected()); // the open item
+        EXPECT_EQ (laf.getMenuBarFont (bar, 0, "File").getHeight(), 11.0f);
+    }
+}
+
 } // namespace
 } // namespace orvanthe

@@ -464,6 +464,8 @@ private:
     void timerCallback() override;
     /** Shows a failed save of the store in the status line. */
     void reportSaveProblem();
+    /** Clears the status line once its time is up; the tick calls it. */
+    void expireRejectedMessage();
     /** Persistence of positions and settings is off while the notes viewer is open or restoring. */
     bool persistenceSuspended() const;
     /** A span set and shorter than the trimmed length by more than a millisecond. */
@@ -486,6 +488,8 @@ private:
         std::pair<double, double> range;
     };
     mutable std::optional<SilenceTrimMemo> silenceTrimCache;
+    /** When the status line clears, on the high-resolution millisecond counter. */
+    double rejectedMessageExpiry = 0.0;
     /** Raised whenever `peaks` is replaced, so the memo never matches other peaks. */
     juce::uint64 peaksSerial = 0;
 

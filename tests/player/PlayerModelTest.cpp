@@ -1,5 +1,7 @@
 #include "PlayerHarness.h"
 
+#include "../support/ScopedEnvironmentVariable.h"
+
 #include <gtest/gtest.h>
 
 namespace orvanthe::test
@@ -154,6 +156,58 @@ TEST (PlayerModel, AStaleSavedSelectionSelectsNothing)
     EXPECT_FALSE (model.selectedTrackID.has_value());
     EXPECT_FALSE (model.engine.isLoaded());
     EXPECT_EQ (model.duration(), 0.0);
+}
+
+TEST (PlayerModel, AFailedSaveShowsInTheStatusLine)
+{
+    PlayerHarness harness;
+    auto& model = harness.makeModel();
+    // A folder where the library file belongs makes every write fail.
+    const auto blocker = model.store->root().getChildFile ("library.json");
+    blocker.deleteRecursively();
+    ASSERT_TRUE (blocker.getChildFile ("inside").create());
+
+    model.store->saveNow();
+    EXPECT_FALSE (model.rejectedMessage.has_value());
+    model.tick();
+
+    ASSERT_TRUE (model.rejectedMessage.has_value());
+    EXPECT_TRUE (model.rejectedMessage->startsWith ("The library could not be saved"));
+
+    // A newer text restarts the status line's time.
+    model.showRejected ("Newer.");
+    model.tick();
+    EXPECT_EQ (model.rejectedMessage, juce::String ("Newer."));
+}
+
+TEST (PlayerModel, WithoutAStoreItOpensTheLibraryOfThisRun)
+{
+    PlayerHarness harness;
+    const auto root = harness.temp / "Library of this run";
+    std::unique_ptr<PlayerModel> model;
+
+    {
+        const ScopedEnvironmentVariable variable ("ORVANTHE_LIBRARY_ROOT", root.getFullPathName());
+        model = std::make_unique<PlayerModel> (nullptr);
+    }
+
+    EXPECT_EQ (model->store->root(), root);
+}
+
+TEST (PlayerModel, ReselectsTheSavedTrackWithoutPlaying)
+{
+    PlayerHarness harness;
+    const auto id = harness.addTrack ("Saved", 2.0);
+    harness.editTrack (id, [] (Track& t) { t.lastPosition = 1.25; });
+    harness.library().document().selectedTrackID = id;
+    harness.library().document().keyboardVisible = true;
+    auto& model = harness.makeModel();
+
+    EXPECT_EQ (model.selectedTrackID, id);
+    EXPECT_TRUE (model.engine.isLoaded());
+    EXPECT_FALSE (model.playing);
+    EXPECT_NEAR (model.playhead, 1.25, 1.0e-9);
+    EXPECT_TRUE (model.keyboardVisible);
 }
 
 } // namespace

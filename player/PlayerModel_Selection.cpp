@@ -51,11 +51,15 @@ void PlayerModel::select (const juce::Uuid& id, std::optional<bool> autoplay)
     ++jobToken->pyramidGeneration;
     viewportChanged();
 
-    // The engine never keeps audio of a track that is not shown as loaded.
+    // Neither the engine nor the views keep anything of the previous track when this one
+    // cannot be loaded.
     if (! store->fileExists (track) || ! engine.load (store->mediaFile (track), track.lastPosition))
     {
         engine.unload();
         playing = false;
+        pyramid.reset();
+        rawHeatmap.reset();
+        heatmap.reset();
         sendChangeMessage();
         return;
     }

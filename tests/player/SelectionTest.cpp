@@ -111,10 +111,14 @@ TEST (PlayerSelection, AFailedLoadLeavesNothingLoadedAndNothingPlayable)
         model.select (good, true);
         ASSERT_TRUE (model.playing);
 
+        ASSERT_TRUE (dispatchUntil ([&] { return model.pyramid != nullptr; }));
+
         model.select (bad, false);
         EXPECT_EQ (model.selectedTrackID, bad);
         EXPECT_FALSE (model.engine.isLoaded());
         EXPECT_FALSE (model.playing);
+        EXPECT_EQ (model.pyramid, nullptr);
+        EXPECT_FALSE (model.peaks.has_value());
 
         model.togglePlayPause();
         EXPECT_FALSE (model.engine.isPlaying());

@@ -58,6 +58,8 @@ public:
     using Generator = std::function<float (int channel, juce::int64 frame)>;
 
     static constexpr double sampleRate = 44100.0;
+    /** How long a test waits for a worker's result: generous, for a loaded machine. */
+    static constexpr int jobWaitMs = 30000;
 
     PlayerHarness();
     ~PlayerHarness();

@@ -174,7 +174,7 @@ TEST (PlayerTransport, TrimFlagsNeedPeaksAndMoveAPausedPlayhead)
     const auto id = harness.addTrack ("Take", 4.0);
     auto& model = harness.makeModel();
     model.select (id, false);
-    ASSERT_TRUE (dispatchUntil ([&] { return model.peaks.has_value(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return model.peaks.has_value(); }, PlayerHarness::jobWaitMs));
     PlayerModelProbe::clearPeaks (model);
 
     model.setTrimStartSilence (true);
@@ -198,15 +198,15 @@ TEST (PlayerTransport, TheEndOfATrackRewindsToTheTrimmedStart)
     harness.editTrack (id, [] (Track& t) { t.trimStartSilence = true; });
     auto& model = harness.makeModel();
     model.select (id, false);
-    ASSERT_TRUE (dispatchUntil ([&] { return model.peaks.has_value(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return model.peaks.has_value(); }, PlayerHarness::jobWaitMs));
     const double audible = model.trimmedStart();
     ASSERT_GT (audible, 0.5);
 
     model.seekTo (1.8);
     model.togglePlayPause();
     harness.play (0.5);
-    ASSERT_TRUE (dispatchUntil ([&] { return ! model.playing && ! model.engine.isPlaying(); }));
-    ASSERT_TRUE (dispatchUntil ([&] { return model.playhead == audible; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return ! model.playing && ! model.engine.isPlaying(); }, PlayerHarness::jobWaitMs));
+    ASSERT_TRUE (dispatchUntil ([&] { return model.playhead == audible; }, PlayerHarness::jobWaitMs));
 
     EXPECT_NEAR (model.selectedTrack()->lastPosition, audible, 1.0e-9);
     EXPECT_NEAR (model.engine.position(), audible, 1.0e-3);

@@ -9,12 +9,14 @@ namespace
 {
 constexpr int tickMilliseconds = 16;
 constexpr int ticksPerPositionSave = 60;
-constexpr int statusLineMilliseconds = 8000;
+constexpr double statusLineMilliseconds = 8000.0;
 } // namespace
 
-PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore)
+PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore,
+                          std::unique_ptr<SystemAudioRecorder::Source> recorderSource)
     : store (givenStore != nullptr ? std::move (givenStore)
-                                   : std::make_unique<LibraryStore> (LibraryStore::optionsForThisRun()))
+                                   : std::make_unique<LibraryStore> (LibraryStore::optionsForThisRun())),
+      recorder (makeRecorder (std::move (recorderSource)))
 {
     JUCE_ASSERT_MESSAGE_THREAD
     engine.setVolume (1.0);
@@ -83,6 +85,7 @@ void PlayerModel::tick()
         stopSystemRecordingAndImport();
 
     reportSaveProblem();
+    expireRejectedMessage();
 
     if (! engine.isPlaying())
     {
@@ -173,16 +176,17 @@ void PlayerModel::showRejected (const juce::String& text)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     rejectedMessage = text;
+    rejectedMessageExpiry = juce::Time::getMillisecondCounterHiRes() + statusLineMilliseconds;
     sendChangeMessage();
+}
 
-    juce::Timer::callAfterDelay (statusLineMilliseconds, [weak = juce::WeakReference<PlayerModel> (this), text]
+void PlayerModel::expireRejectedMessage()
+{
+    if (rejectedMessage && juce::Time::getMillisecondCounterHiRes() >= rejectedMessageExpiry)
     {
-        if (auto* model = weak.get(); model != nullptr && model->rejectedMessage == text)
-        {
-            model->rejectedMessage.reset();
-            model->sendChangeMessage();
-        }
-    });
+        rejectedMessage.reset();
+        sendChangeMessage();
+    }
 }
 
 void PlayerModel::pauseForTyping()

@@ -136,8 +136,10 @@ public:
         ByYear = 5
     };
 
-    /** An empty pointer makes the store of this run (LibraryStore::optionsForThisRun). */
-    explicit PlayerModel (std::unique_ptr<LibraryStore> store);
+    /** An empty pointer makes the store of this run (LibraryStore::optionsForThisRun); an empty
+        recorder source records the sound server (tests give their own). */
+    explicit PlayerModel (std::unique_ptr<LibraryStore> store,
+                          std::unique_ptr<SystemAudioRecorder::Source> recorderSource = {});
     ~PlayerModel() override;
 
     // Construction, tick and notifications (PlayerModel.cpp) -----------------------------
@@ -384,7 +386,7 @@ public:
     double viewSpan = 0.0;
 
     // Analysis results
-    std::optional<WaveformPeaks> peaks;
+    std::optional<WaveformPeaks> peaks;    // read-only outside the model
     std::shared_ptr<const WaveformPyramid> pyramid;
     std::optional<PitchHeatmap> rawHeatmap;
     std::optional<PitchHeatmap> heatmap;
@@ -464,6 +466,8 @@ private:
     void timerCallback() override;
     /** Shows a failed save of the store in the status line. */
     void reportSaveProblem();
+    /** Clears the status line once its time is up; the tick calls it. */
+    void expireRejectedMessage();
     /** Persistence of positions and settings is off while the notes viewer is open or restoring. */
     bool persistenceSuspended() const;
     /** A span set and shorter than the trimmed length by more than a millisecond. */
@@ -471,9 +475,14 @@ private:
     /** The selected track inside the store's document, or null; valid until the next edit. */
     const Track* selectedTrackInDocument() const;
     const Track* trackInDocument (const juce::Uuid& id) const;
+    /** Replaces `peaks`; the only writer, so the silence-trim memo knows which peaks it saw. */
+    void installPeaks (std::optional<WaveformPeaks> newPeaks);
     /** Reads the cached peaks, or queues the job that computes and caches them. */
     void loadWaveform (const Track& track);
     void loadPyramid (const Track& track);
+    /** Adds accepted files to those waiting in the naming sheet. (PlayerModel_Import.cpp) */
+    void stageForNaming (const std::vector<StagedImport>& accepted);
+    static SystemAudioRecorder makeRecorder (std::unique_ptr<SystemAudioRecorder::Source> source);
 
     /** The last silenceTrim result and what it was computed from. */
     struct SilenceTrimMemo
@@ -484,8 +493,13 @@ private:
         std::pair<double, double> range;
     };
     mutable std::optional<SilenceTrimMemo> silenceTrimCache;
+    /** When the status line clears, on the high-resolution millisecond counter. */
+    double rejectedMessageExpiry = 0.0;
     /** Raised whenever `peaks` is replaced, so the memo never matches other peaks. */
     juce::uint64 peaksSerial = 0;
+
+    // Tests install synthetic peaks through it.
+    friend struct PlayerModelProbe;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PlayerModel)
     JUCE_DECLARE_NON_COPYABLE (PlayerModel)
@@ -494,5 +508,10 @@ private:
 /** Deletes the staged files that lie inside the temporary excerpts folder, and the folder when
     it is left empty; other files are never touched. (PlayerModel_Import.cpp) */
 void deleteExcerptSources (const std::vector<StagedImport>& staged);
+
+/** "Orvanthe Excerpts" in the private temporary folder: the sound of videos, saved passages and
+    downloads wait there for the naming sheet. No file when the private folder was refused.
+    (PlayerModel_Import.cpp) [[ any_thread ]] */
+juce::File excerptsFolder();
 
 } // namespace orvanthe

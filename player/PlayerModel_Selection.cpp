@@ -8,16 +8,15 @@ namespace orvanthe
 void PlayerModel::select (const juce::Uuid& id, std::optional<bool> autoplay)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const auto* found = trackInDocument (id);
-
-    if (found == nullptr)
+    if (trackInDocument (id) == nullptr)
         return;
 
-    const Track track = *found;
     const double previousSpeed = speed;
     const bool previousMonoSum = monoSum;
 
     persistPosition();
+    // Copied after storing the position, so reselecting a track keeps where it was.
+    const Track track = *trackInDocument (id);
     selectedTrackID = id;
     sidebarSelection = { id };
     sidebarAnchor = id;
@@ -46,18 +45,21 @@ void PlayerModel::select (const juce::Uuid& id, std::optional<bool> autoplay)
     setPlayhead (track.lastPosition);
     playStart.reset();
     videoFailed = false;
-    peaks.reset();
-    ++peaksSerial;
+    installPeaks (std::nullopt);
     viewStart = 0.0;
     viewSpan = 0.0;
     ++jobToken->pyramidGeneration;
     viewportChanged();
 
-    // The engine never keeps audio of a track that is not shown as loaded.
+    // Neither the engine nor the views keep anything of the previous track when this one
+    // cannot be loaded.
     if (! store->fileExists (track) || ! engine.load (store->mediaFile (track), track.lastPosition))
     {
         engine.unload();
         playing = false;
+        pyramid.reset();
+        rawHeatmap.reset();
+        heatmap.reset();
         sendChangeMessage();
         return;
     }
@@ -99,14 +101,19 @@ void PlayerModel::select (const juce::Uuid& id, std::optional<bool> autoplay)
     sendChangeMessage();
 }
 
+void PlayerModel::installPeaks (std::optional<WaveformPeaks> newPeaks)
+{
+    peaks = std::move (newPeaks);
+    ++peaksSerial;
+}
+
 void PlayerModel::loadWaveform (const Track& track)
 {
     const auto cacheFile = store->waveformCacheFile (track);
 
     if (auto cached = WaveformLoader::readCache (cacheFile))
     {
-        peaks = std::move (*cached);
-        ++peaksSerial;
+        installPeaks (std::move (cached));
         return;
     }
 
@@ -123,15 +130,14 @@ void PlayerModel::loadWaveform (const Track& track)
         if (! result || ! token->alive)
             return;
 
-        juce::MessageManager::callAsync ([weak = std::move (weak), generation, id, peaks = std::move (result->peaks)]() mutable
+        juce::MessageManager::callAsync ([weak = std::move (weak), generation, id, computed = std::move (result->peaks)]() mutable
         {
             auto* model = weak.get();
 
             if (model == nullptr || model->jobToken->peaksGeneration != generation || model->selectedTrackID != id)
                 return;
 
-            model->peaks = std::move (peaks);
-            ++model->peaksSerial;
+            model->installPeaks (std::move (computed));
             model->viewportChanged();
             model->sendChangeMessage();
         });

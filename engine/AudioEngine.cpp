@@ -98,9 +98,9 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
         devicePlaying = false;
     }
 
-    std::unique_ptr<juce::AudioFormatReader> newReader (sharedFormatManager().createReaderFor (file));
+    auto newReader = openMediaReader (file);
 
-    if (newReader == nullptr || newReader->sampleRate <= 0.0 || newReader->numChannels == 0)
+    if (newReader == nullptr)
     {
         clearTrack();
         return false;

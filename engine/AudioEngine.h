@@ -30,7 +30,8 @@ namespace orvanthe
     - producer thread ("orvanthe.audio.producer"): production passes (`produceBlock`,
       `primeIfNeeded`, `readLinear`) and the end check;
     - device thread: the `juce::AudioIODeviceCallback` operations. It never waits: it only
-      try-locks `lock` and plays silence for a block when the lock is busy.
+      try-locks `lock` and plays silence for a block when the lock is busy. The producer holds
+      `lock` only to publish a block, never while reading or copying it into the ring.
 
     Locks, in this order (the spin lock is never held while waiting for the mutex):
     - `producerMutex` serialises the stretcher, the reader and the producer-side state
@@ -216,6 +217,10 @@ private:
     // They are already through the matrix and the EQ and wait at the head of mixBuffer, so that
     // every frame is filtered exactly once.
     int filteredAhead = 0;
+
+    // Tests: runs where a production pass has written a block into the ring but not yet
+    // published it, as a producer preempted there would. Set before playing. [[ producer ]]
+    std::function<void()> afterRingWrite;
 
     std::atomic<double> deviceRate { 0.0 };
     bool callbackRegistered = false;                   // message thread

@@ -189,7 +189,7 @@ private:
     // Listener walks in progress, innermost last, so removal can adjust their positions.
     struct Walk
     {
-        std::size_t index = 0;
+        std::size_t next = 0; // the listener to call next
         std::size_t end = 0;
     };
     std::vector<Listener*> listeners;

@@ -219,6 +219,12 @@ double AudioEngine::duration() const
     return durationSeconds;
 }
 
+int AudioEngine::channelCount() const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return reader != nullptr ? numChannels : 0;
+}
+
 //==============================================================================
 void AudioEngine::play()
 {

@@ -63,6 +63,8 @@ public:
 
     bool isLoaded() const;            // [[ message_thread ]]
     double duration() const;          // [[ message_thread ]]
+    /** Channels of the loaded file, 0 when nothing is loaded. [[ message_thread ]] */
+    int channelCount() const;
 
     /** Starts or resumes output (pre-filling first); while playing it only tops up the queue.
         `isPlaying` tells whether it started. [[ message_thread ]] */

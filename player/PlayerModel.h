@@ -386,7 +386,7 @@ public:
     double viewSpan = 0.0;
 
     // Analysis results
-    std::optional<WaveformPeaks> peaks;
+    std::optional<WaveformPeaks> peaks;    // read-only outside the model
     std::shared_ptr<const WaveformPyramid> pyramid;
     std::optional<PitchHeatmap> rawHeatmap;
     std::optional<PitchHeatmap> heatmap;
@@ -488,6 +488,8 @@ private:
     /** The selected track inside the store's document, or null; valid until the next edit. */
     const Track* selectedTrackInDocument() const;
     const Track* trackInDocument (const juce::Uuid& id) const;
+    /** Replaces `peaks`; the only writer, so the silence-trim memo knows which peaks it saw. */
+    void installPeaks (std::optional<WaveformPeaks> newPeaks);
     /** Reads the cached peaks, or queues the job that computes and caches them. */
     void loadWaveform (const Track& track);
     void loadPyramid (const Track& track);
@@ -503,6 +505,9 @@ private:
     mutable std::optional<SilenceTrimMemo> silenceTrimCache;
     /** Raised whenever `peaks` is replaced, so the memo never matches other peaks. */
     juce::uint64 peaksSerial = 0;
+
+    // Tests install synthetic peaks through it.
+    friend struct PlayerModelProbe;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PlayerModel)
     JUCE_DECLARE_NON_COPYABLE (PlayerModel)

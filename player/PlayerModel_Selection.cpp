@@ -8,16 +8,15 @@ namespace orvanthe
 void PlayerModel::select (const juce::Uuid& id, std::optional<bool> autoplay)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const auto* found = trackInDocument (id);
-
-    if (found == nullptr)
+    if (trackInDocument (id) == nullptr)
         return;
 
-    const Track track = *found;
     const double previousSpeed = speed;
     const bool previousMonoSum = monoSum;
 
     persistPosition();
+    // Copied after storing the position, so reselecting a track keeps where it was.
+    const Track track = *trackInDocument (id);
     selectedTrackID = id;
     sidebarSelection = { id };
     sidebarAnchor = id;
@@ -46,8 +45,7 @@ void PlayerModel::select (const juce::Uuid& id, std::optional<bool> autoplay)
     setPlayhead (track.lastPosition);
     playStart.reset();
     videoFailed = false;
-    peaks.reset();
-    ++peaksSerial;
+    installPeaks (std::nullopt);
     viewStart = 0.0;
     viewSpan = 0.0;
     ++jobToken->pyramidGeneration;
@@ -99,14 +97,19 @@ void PlayerModel::select (const juce::Uuid& id, std::optional<bool> autoplay)
     sendChangeMessage();
 }
 
+void PlayerModel::installPeaks (std::optional<WaveformPeaks> newPeaks)
+{
+    peaks = std::move (newPeaks);
+    ++peaksSerial;
+}
+
 void PlayerModel::loadWaveform (const Track& track)
 {
     const auto cacheFile = store->waveformCacheFile (track);
 
     if (auto cached = WaveformLoader::readCache (cacheFile))
     {
-        peaks = std::move (*cached);
-        ++peaksSerial;
+        installPeaks (std::move (cached));
         return;
     }
 
@@ -123,15 +126,14 @@ void PlayerModel::loadWaveform (const Track& track)
         if (! result || ! token->alive)
             return;
 
-        juce::MessageManager::callAsync ([weak = std::move (weak), generation, id, peaks = std::move (result->peaks)]() mutable
+        juce::MessageManager::callAsync ([weak = std::move (weak), generation, id, computed = std::move (result->peaks)]() mutable
         {
             auto* model = weak.get();
 
             if (model == nullptr || model->jobToken->peaksGeneration != generation || model->selectedTrackID != id)
                 return;
 
-            model->peaks = std::move (peaks);
-            ++model->peaksSerial;
+            model->installPeaks (std::move (computed));
             model->viewportChanged();
             model->sendChangeMessage();
         });

@@ -35,6 +35,8 @@
 #include "engine/TonePlayer.h"
 #include "engine/WaveformPeaks.h"
 #include "engine/WaveformPyramid.h"
+#include "links/BrowserOpener.h"
+#include "links/LinkSettings.h"
 #include "links/ToolFailure.h"
 #include "model/LibraryStore.h"
 #include "player/GroupPrompt.h"
@@ -447,6 +449,12 @@ public:
     bool linkBusy = false;
     std::atomic<bool> linkCancel { false };   // [[ any_thread ]]: read by the running import
     int linkPromptSerial = 0;
+    /** Where the link import looks for tools and which servers it contacts. */
+    links::LinkSettings linkSettings;
+    /** Shows a link in the user's browser; tests replace it. */
+    std::function<bool (const juce::String&)> openLinkInBrowser = links::openInBrowser;
+    /** Whether a system recording can start here; tests replace it. */
+    std::function<bool()> recordingAvailable = SystemAudioRecorder::captureAvailable;
 
     // Owned parts, in order of construction
     std::unique_ptr<LibraryStore> store;
@@ -472,6 +480,15 @@ private:
     bool persistenceSuspended() const;
     /** A span set and shorter than the trimmed length by more than a millisecond. */
     bool isZoomedIn() const;
+    /** The message-thread end of a yt-dlp run. */
+    void finishToolFetch (const juce::String& url, const juce::File& folder, links::tool::Fetched fetched,
+                          const std::optional<links::tool::Failure>& failure, bool afterUpdate);
+    /** Runs one link-tool set-up step on the pool with its status, then clears the status and
+        calls `done` with the step's result. The step gets a throttled progress callback that
+        also carries the cancel flag. */
+    void runLinkToolJob (const juce::String& status, double progress, bool notify,
+                         std::function<juce::String (const std::function<bool (double)>&)> work,
+                         std::function<void (juce::String)> done);
     /** The selected track inside the store's document, or null; valid until the next edit. */
     const Track* selectedTrackInDocument() const;
     const Track* trackInDocument (const juce::Uuid& id) const;

@@ -58,9 +58,8 @@ private:
         folder.createDirectory();
         juce::ChildProcess process;
         const juce::StringArray arguments { "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                            "testsrc2=s=1920x1080:r=30:d=" + juce::String (movieSeconds),
-                                            "-c:v", "libx264", "-preset", "veryfast", "-g", "60",
-                                            "-pix_fmt", "yuv420p", file.getFullPathName() };
+            "testsrc2=s=1920x1080:r=30:d=" + juce::String (movieSeconds), "-c:v", "libx264", "-preset", "veryfast",
+            "-g", "60", "-pix_fmt", "yuv420p", file.getFullPathName() };
         if (process.start (arguments, 0))
             process.waitForProcessToFinish (-1);
     }

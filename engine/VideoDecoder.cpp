@@ -38,8 +38,8 @@ ffmpeg::Frame refOf (const AVFrame* frame)
 int rotationOf (const AVStream* stream)
 {
     size_t size = 0;
-    const auto* matrix = reinterpret_cast<const int32_t*> (
-        av_stream_get_side_data (stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
+    const auto* matrix
+        = reinterpret_cast<const int32_t*> (av_stream_get_side_data (stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
     if (matrix == nullptr || size < 9 * sizeof (int32_t))
         return 0;
     const double counterClockwise = av_display_rotation_get (matrix);
@@ -85,7 +85,7 @@ struct VideoDecoder::Source
     int rotation = 0;
 
     bool draining = false, finished = false;
-    ffmpeg::Frame held;    // the last frame taken from the decoder
+    ffmpeg::Frame held; // the last frame taken from the decoder
     ffmpeg::Frame pending; // decoded past a seek target, not taken yet
     double lastTime = 0.0;
 
@@ -178,9 +178,12 @@ struct VideoDecoder::Source
 
 //==============================================================================
 VideoDecoder::VideoDecoder (std::function<double()> clockToUse)
-    : clock (clockToUse ? std::move (clockToUse) : std::function<double()> ([] {
-        return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
-    }))
+    : clock (clockToUse
+            ? std::move (clockToUse)
+            : std::function<double()> (
+                [] {
+                    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+                }))
 {
     static std::once_flag quiet;
     std::call_once (quiet, [] { av_log_set_level (AV_LOG_QUIET); }); // the program keeps no log
@@ -668,9 +671,9 @@ std::shared_ptr<const VideoDecoder::Picture> VideoDecoder::convert (const AVFram
     const bool sideways = s.rotation == 90 || s.rotation == 270;
     const int scaledWidth = sideways ? height : width;
     const int scaledHeight = sideways ? width : height;
-    s.scaler.reset (sws_getCachedContext (s.scaler.release(), frame->width, frame->height,
-                                          (AVPixelFormat) frame->format, scaledWidth, scaledHeight,
-                                          AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    s.scaler.reset (
+        sws_getCachedContext (s.scaler.release(), frame->width, frame->height, (AVPixelFormat) frame->format,
+            scaledWidth, scaledHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (s.scaler == nullptr)
         return nullptr;
 
@@ -688,8 +691,8 @@ std::shared_ptr<const VideoDecoder::Picture> VideoDecoder::convert (const AVFram
     if (sws_scale (s.scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
         return nullptr;
     if (s.rotation != 0)
-        rotatePixels (reinterpret_cast<const juce::uint32*> (turned.data()), scaledWidth, scaledHeight,
-                      s.rotation, reinterpret_cast<juce::uint32*> (picture->pixels.data()));
+        rotatePixels (reinterpret_cast<const juce::uint32*> (turned.data()), scaledWidth, scaledHeight, s.rotation,
+            reinterpret_cast<juce::uint32*> (picture->pixels.data()));
     ++convertedCount;
     return picture;
 }

@@ -51,7 +51,7 @@ public:
     struct Info
     {
         int width = 0, height = 0; // as displayed: sample aspect ratio and rotation applied
-        double duration = 0.0;     // seconds from the movie's time zero
+        double duration = 0.0; // seconds from the movie's time zero
         double frameInterval = 1.0 / 30.0;
     };
 
@@ -90,11 +90,11 @@ public:
         than the clock, so that it does not lead the sound. [[ caller_thread ]] */
     void setDisplayDelay (double seconds);
 
-    void play();                  // [[ caller_thread ]]
-    void stop();                  // [[ caller_thread ]]
-    bool isPlaying() const;       // [[ caller_thread ]]
-    void setRate (double rate);   // [[ caller_thread ]]
-    double rate() const;          // [[ caller_thread ]]
+    void play(); // [[ caller_thread ]]
+    void stop(); // [[ caller_thread ]]
+    bool isPlaying() const; // [[ caller_thread ]]
+    void setRate (double rate); // [[ caller_thread ]]
+    double rate() const; // [[ caller_thread ]]
 
     /** Moves the clock to `seconds` (clamped to the movie) and shows the frame there.
         [[ caller_thread ]] */
@@ -161,9 +161,9 @@ private:
     std::optional<Entry> current;
     std::deque<Entry> queue;
     Info openInfo;
-    bool live = false;               // a file is open for `liveGeneration` and has a picture
+    bool live = false; // a file is open for `liveGeneration` and has a picture
     juce::uint64 liveGeneration = 0;
-    bool ended = false;              // decoding ahead reached the end of the file
+    bool ended = false; // decoding ahead reached the end of the file
 
     std::atomic<juce::int64> decodedCount { 0 }, convertedCount { 0 }, droppedCount { 0 };
 

@@ -18,7 +18,7 @@ double sharedOutputLatency()
     if (device == nullptr || device->getCurrentSampleRate() <= 0.0)
         return 0.0;
     return (device->getOutputLatencyInSamples() + device->getCurrentBufferSizeSamples())
-         / device->getCurrentSampleRate();
+        / device->getCurrentSampleRate();
 }
 
 } // namespace
@@ -40,15 +40,18 @@ void VideoView::loadAsync (const juce::URL& url, LoadDone done)
     JUCE_ASSERT_MESSAGE_THREAD
     closeVideo();
     const auto number = loadNumber;
-    auto finish = [weak = juce::WeakReference<VideoView> (this), number, url, done] (const juce::String& error) {
-        juce::MessageManager::callAsync ([weak, number, url, done, error] {
-            auto* view = weak.get();
-            if (view == nullptr || view->loadNumber != number)
-                return;
-            view->loaded (error);
-            if (done)
-                done (url, error.isEmpty() ? juce::Result::ok() : juce::Result::fail (error));
-        });
+    auto finish = [weak = juce::WeakReference<VideoView> (this), number, url, done] (const juce::String& error)
+    {
+        juce::MessageManager::callAsync (
+            [weak, number, url, done, error]
+            {
+                auto* view = weak.get();
+                if (view == nullptr || view->loadNumber != number)
+                    return;
+                view->loaded (error);
+                if (done)
+                    done (url, error.isEmpty() ? juce::Result::ok() : juce::Result::fail (error));
+            });
     };
     // Local files only: the decoder is never handed an address.
     if (! url.isLocalFile())

@@ -16,8 +16,7 @@ namespace orvanthe
     Message thread only. The decoder's load completion comes back through an asynchronous call
     that holds a weak reference and a load number, so a closed, reloaded or destroyed view
     ignores it. */
-class VideoView : public VideoSurface,
-                  private juce::Timer
+class VideoView : public VideoSurface, private juce::Timer
 {
 public:
     /** `outputLatency` gives the seconds the sound takes to be heard; by default the shared

@@ -1,5 +1,5 @@
-#include "engine/VideoAudio.h"
 #include "engine/VideoDecoder.h"
+#include "engine/VideoAudio.h"
 
 #include "model/SharedFormatManager.h"
 #include "tests/support/MediaFixtures.h"
@@ -28,8 +28,7 @@ namespace
 using Picture = std::shared_ptr<const VideoDecoder::Picture>;
 
 /** Polls until `ready` holds; false when it never does (a generous limit, not a measurement). */
-template <typename Ready>
-bool waitFor (Ready&& ready)
+template <typename Ready> bool waitFor (Ready&& ready)
 {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
     while (! ready())
@@ -46,10 +45,12 @@ juce::String openAndWait (VideoDecoder& decoder, const juce::File& file)
 {
     std::atomic<bool> done { false };
     juce::String error;
-    decoder.open (file, [&] (const juce::String& e) {
-        error = e;
-        done = true;
-    });
+    decoder.open (file,
+        [&] (const juce::String& e)
+        {
+            error = e;
+            done = true;
+        });
     EXPECT_TRUE (waitFor ([&] { return done.load(); }));
     return error;
 }
@@ -58,10 +59,12 @@ juce::String openAndWait (VideoDecoder& decoder, const juce::File& file)
 Picture pictureAt (VideoDecoder& decoder, double t, double interval)
 {
     Picture picture;
-    waitFor ([&] {
-        picture = decoder.currentPicture();
-        return picture != nullptr && picture->time <= t + 1.0e-6 && picture->time > t - interval + 1.0e-6;
-    });
+    waitFor (
+        [&]
+        {
+            picture = decoder.currentPicture();
+            return picture != nullptr && picture->time <= t + 1.0e-6 && picture->time > t - interval + 1.0e-6;
+        });
     return picture;
 }
 
@@ -119,14 +122,15 @@ TEST_F (VideoDecoderTest, NativeSizeFollowsTheSampleAspectAndTheRotation)
     {
         const char* name;
         juce::StringArray args;
-        int rotate; // the display matrix a phone writes, added to the encoded clip
+        int rotate; // the rotate tag of the display matrix, added to the encoded clip
+        int turn; // the clockwise turn that shows it upright, as FFmpeg's own tools turn it
         int width, height;
     };
     const Case cases[] = {
-        { "plain.mp4", {}, 0, 128, 32 },
-        { "turned.mp4", {}, 90, 32, 128 },
-        { "upside.mov", {}, 180, 128, 32 },
-        { "wide.mp4", { "-vf", "setsar=2" }, 0, 256, 32 },
+        { "plain.mp4", {}, 0, 0, 128, 32 },
+        { "turned.mp4", {}, 90, 270, 32, 128 },
+        { "upside.mov", {}, 180, 180, 128, 32 },
+        { "wide.mp4", { "-vf", "setsar=2" }, 0, 0, 256, 32 },
     };
     for (const auto& c : cases)
     {
@@ -144,24 +148,30 @@ TEST_F (VideoDecoderTest, NativeSizeFollowsTheSampleAspectAndTheRotation)
         EXPECT_EQ (decoder.info().width, c.width) << c.name;
         EXPECT_EQ (decoder.info().height, c.height) << c.name;
 
-        // Pictures come upright at the size asked for; frame 5 reads 5 once turned back.
+        // Pictures come upright, at the size asked for.
         decoder.setOutputSize (c.width, c.height);
         decoder.seek (0.2);
         Picture picture;
-        ASSERT_TRUE (waitFor ([&] {
-            picture = pictureAt (decoder, 0.2, 0.04);
-            return picture != nullptr && picture->width == c.width;
-        })) << c.name;
+        ASSERT_TRUE (waitFor (
+            [&]
+            {
+                picture = pictureAt (decoder, 0.2, 0.04);
+                return picture != nullptr && picture->width == c.width;
+            }))
+            << c.name;
         EXPECT_EQ (picture->height, c.height) << c.name;
-        if (c.width == 128 || c.width == 256)
-        {
-            const bool upsideDown = juce::String (c.name) == "upside.mov";
-            std::vector<juce::uint8> pixels (picture->pixels);
-            if (upsideDown)
-                std::reverse (reinterpret_cast<juce::uint32*> (pixels.data()),
-                              reinterpret_cast<juce::uint32*> (pixels.data()) + c.width * c.height);
-            EXPECT_EQ (test::indexShown (pixels.data(), c.width, c.height), 5) << c.name;
-        }
+        // Turned back the way the clip was encoded, frame 5 reads 5.
+        const bool sideways = c.turn == 270;
+        const int width = sideways ? c.height : c.width, height = sideways ? c.width : c.height;
+        const auto* turned = reinterpret_cast<const juce::uint32*> (picture->pixels.data());
+        std::vector<juce::uint32> upright ((size_t) width * (size_t) height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                upright[(size_t) (y * width + x)] = c.turn == 270 ? turned[(width - 1 - x) * height + y]
+                    : c.turn == 180                               ? turned[(height - 1 - y) * width + (width - 1 - x)]
+                                                                  : turned[y * width + x];
+        EXPECT_EQ (test::indexShown (reinterpret_cast<const juce::uint8*> (upright.data()), width, height), 5)
+            << c.name;
     }
 }
 
@@ -179,7 +189,9 @@ TEST_F (VideoDecoderTest, SoundWithCoverArtAndBrokenFilesFailCleanly)
     const juce::File cases[] = {
         test::makeSoundWithCover (folder / "cover.m4a"),
         test::makeSoundWithCover (folder / "cover.mp3"),
-        half, head, empty,
+        half,
+        head,
+        empty,
         folder / "missing.mp4",
         folder.path(),
     };
@@ -294,7 +306,8 @@ TEST_F (VideoDecoderTest, TheFlashShowsWithTheBeepOfTheExtractedSound)
         decoder.seek (t);
         const auto picture = pictureAt (decoder, t, 0.04);
         ASSERT_NE (picture, nullptr);
-        const auto centre = ((size_t) (picture->height / 2) * (size_t) picture->width + (size_t) picture->width / 2) * 4;
+        const auto centre
+            = ((size_t) (picture->height / 2) * (size_t) picture->width + (size_t) picture->width / 2) * 4;
         if (picture->pixels[centre + 1] > 128)
             flash = picture->time;
     }

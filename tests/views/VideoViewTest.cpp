@@ -16,8 +16,7 @@ namespace
 {
 
 /** Runs the message loop until `ready` holds; false when it never does (a generous limit). */
-template <typename Ready>
-bool loopUntil (Ready&& ready)
+template <typename Ready> bool loopUntil (Ready&& ready)
 {
     for (int i = 0; i < 3000 && ! ready(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
@@ -51,7 +50,8 @@ struct Outcome
 
 VideoSurface::LoadDone recordInto (Outcome& outcome)
 {
-    return [&outcome] (const juce::URL& url, juce::Result result) {
+    return [&outcome] (const juce::URL& url, juce::Result result)
+    {
         outcome.url = url.toString (false);
         outcome.result = result;
         ++outcome.calls;

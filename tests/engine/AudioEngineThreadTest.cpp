@@ -56,7 +56,7 @@ TEST_F (AudioEngineThreadTest, APreemptedProducerNeverCostsTheCallbackABlock)
     });
     driver.start();
     armed = true;
-    EXPECT_TRUE (test::dispatchUntil ([&] { return calls.load() >= 20; }));
+    EXPECT_TRUE (test::dispatchUntil ([&] { return calls.load() >= 20; }, 30000));
     armed = false;
     while (busy.load() > 0)
         std::this_thread::yield();

@@ -326,7 +326,7 @@ public:
     void importFiles (const std::vector<juce::File>& files, const juce::String& sheetTitle = {},
                       const juce::File& companionVideo = {});
     /** The naming sheet's "Add" with its edited rows: copies them into the library. */
-    void commitStagedImports (const std::vector<StagedImport>& rows);
+    void commitStagedImports (std::vector<StagedImport> rows);
     /** The naming sheet's cancel. */
     void cancelStagedImports();
 

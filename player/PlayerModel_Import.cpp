@@ -214,7 +214,7 @@ void PlayerModel::stageForNaming (const std::vector<StagedImport>& accepted)
     stagedImports->insert (stagedImports->end(), accepted.begin(), accepted.end());
 }
 
-void PlayerModel::commitStagedImports (const std::vector<StagedImport>& rows)
+void PlayerModel::commitStagedImports (std::vector<StagedImport> rows)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const auto staged = stagedImports.value_or (std::vector<StagedImport> {});

@@ -14,8 +14,8 @@ namespace orvanthe
 
 namespace
 {
-    constexpr const char* busySentence
-        = "Still bringing in the last link \xe2\x80\x94 wait for it, or cancel it with the \xc3\x97 in the link box.";
+    const juce::String busySentence = juce::String::fromUTF8 (
+        "Still bringing in the last link \xe2\x80\x94 wait for it, or cancel it with the \xc3\x97 in the link box.");
     constexpr double progressIntervalMs = 200.0;
 
     /** A fresh, not yet created folder for one link's download, inside the excerpts folder. */

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         wav = harness.temp / "fixture.wav";
-        ASSERT_TRUE (writeSineWav (wav, 44100.0, 2, 0.5));
+        ASSERT_TRUE (writeSineWav (wav, 44100.0, 2, 0.5, 440.0));
         PlayerModel& model = harness.makeModel();
         model.linkSettings = box.settings;
         model.openLinkInBrowser = [this] (const juce::String& url) { opened.add (url); return true; };

@@ -89,6 +89,26 @@ TEST (PlayerTransport, StopGoesToTheLoopStartOrZeroIgnoringTheTrim)
     EXPECT_EQ (model.playhead, 0.0);
 }
 
+TEST (PlayerTransport, NothingPlaysWhileTheSystemIsRecorded)
+{
+    PlayerHarness harness;
+    const auto first = harness.addTrack ("One", 2.0);
+    const auto second = harness.addTrack ("Two", 2.0);
+    auto& model = harness.makeModel();
+    model.select (first, false);
+    ASSERT_EQ (model.recorder.start(), juce::String());
+
+    model.togglePlayPause();
+    EXPECT_FALSE (model.engine.isPlaying());
+    model.select (second, true);
+    EXPECT_FALSE (model.engine.isPlaying());
+    EXPECT_FALSE (model.playing);
+
+    model.recorder.cancel();
+    model.togglePlayPause();
+    EXPECT_TRUE (model.playing);
+}
+
 //==============================================================================
 struct TrimCase
 {

@@ -7,7 +7,8 @@
 namespace orvanthe::test
 {
 
-RecordingListener::RecordingListener (PlayerModel& m) : model (m)
+RecordingListener::RecordingListener (PlayerModel& m)
+    : model (m)
 {
     model.listeners.add (this);
     model.addChangeListener (this);
@@ -30,6 +31,13 @@ void RecordingListener::clear()
     playheads.clear();
     viewportCalls = 0;
     changeMessages = 0;
+}
+
+juce::String SilentRecorderSource::open (double& sampleRate, int& channels)
+{
+    sampleRate = PlayerHarness::sampleRate;
+    channels = 2;
+    return {};
 }
 
 //==============================================================================
@@ -95,7 +103,7 @@ juce::File PlayerHarness::mediaFile (const juce::Uuid& id)
 
 PlayerModel& PlayerHarness::makeModel()
 {
-    player = std::make_unique<PlayerModel> (std::move (pendingStore));
+    player = std::make_unique<PlayerModel> (std::move (pendingStore), std::make_unique<SilentRecorderSource>());
     driver = std::make_unique<EngineDriver> (player->engine, sampleRate);
     return *player;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "player/PlayerModel.h"
 #include "../support/EngineDriver.h"
 #include "../support/TestFiles.h"
+#include "player/PlayerModel.h"
 
 #include <functional>
 #include <memory>
@@ -25,8 +25,7 @@ namespace orvanthe::test
 
 /** Writes down everything a player model tells its views: playhead calls, viewport calls and
     delivered change messages. Registers on construction and leaves on destruction. */
-class RecordingListener : public PlayerModel::Listener,
-                          public juce::ChangeListener
+class RecordingListener : public PlayerModel::Listener, public juce::ChangeListener
 {
 public:
     explicit RecordingListener (PlayerModel& model);
@@ -46,6 +45,16 @@ public:
 
 private:
     PlayerModel& model;
+};
+
+/** A recorder source that opens and starts but hands in no sound: enough for a model that is
+    recording. */
+class SilentRecorderSource : public SystemAudioRecorder::Source
+{
+public:
+    juce::String open (double& sampleRate, int& channels) override;
+    juce::String start (BlockHandler) override { return {}; }
+    void close() override { }
 };
 
 /** A player model over a library in a temporary folder, headless: WAV fixtures are generated
@@ -78,7 +87,7 @@ public:
     void editTrack (const juce::Uuid& id, const std::function<void (Track&)>& edit);
     juce::File mediaFile (const juce::Uuid& id);
 
-    /** Makes the model over the library built so far. */
+    /** Makes the model over the library built so far; its recorder records a SilentRecorderSource. */
     PlayerModel& makeModel();
     PlayerModel& model() { return *player; }
     bool hasModel() const { return player != nullptr; }

@@ -68,8 +68,9 @@ TEST (PlayerModel, StopsAtTheTrimmedEndOnlyWithTheLoopOff)
 {
     PlayerHarness harness;
     // Two seconds of tone, then two of silence.
-    const auto id = harness.addTrack ("Tail", 4.0, [] (int, juce::int64 frame)
-                                      { return frame < 2 * 44100 ? 0.5f * (float) std::sin ((double) frame * 0.06) : 0.0f; });
+    const auto id = harness.addTrack ("Tail", 4.0,
+        [] (int, juce::int64 frame)
+        { return frame < 2 * 44100 ? 0.5f * (float) std::sin ((double) frame * 0.06) : 0.0f; });
     harness.editTrack (id, [] (Track& t) { t.trimEndSilence = true; });
     auto& model = harness.makeModel();
     model.select (id, false);
@@ -144,6 +145,23 @@ TEST (PlayerModel, DestroyedWhileItsJobsRunGivesNoCompletionAndNoCrash)
     harness.destroyModel();
     EXPECT_FALSE (token->alive);
     PlayerHarness::dispatch (200);
+}
+
+TEST (PlayerModel, AResultPostedAfterDestructionIsDropped)
+{
+    PlayerHarness harness;
+    const auto id = harness.addTrack ("Short", 1.0);
+    const auto cache = harness.library().waveformCacheFile (*harness.library().document().tracks.begin());
+    auto& model = harness.makeModel();
+    model.select (id, false);
+
+    // The job writes the cache, then posts its result; the model goes before that is delivered.
+    for (int i = 0; i < 3000 && ! cache.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+
+    ASSERT_TRUE (cache.existsAsFile());
+    harness.destroyModel();
+    PlayerHarness::dispatch (100);
 }
 
 TEST (PlayerModel, AStaleSavedSelectionSelectsNothing)

@@ -89,6 +89,26 @@ TEST (PlayerTransport, StopGoesToTheLoopStartOrZeroIgnoringTheTrim)
     EXPECT_EQ (model.playhead, 0.0);
 }
 
+TEST (PlayerTransport, NothingPlaysWhileTheSystemIsRecorded)
+{
+    PlayerHarness harness;
+    const auto first = harness.addTrack ("One", 2.0);
+    const auto second = harness.addTrack ("Two", 2.0);
+    auto& model = harness.makeModel();
+    model.select (first, false);
+    ASSERT_EQ (model.recorder.start(), juce::String());
+
+    model.togglePlayPause();
+    EXPECT_FALSE (model.engine.isPlaying());
+    model.select (second, true);
+    EXPECT_FALSE (model.engine.isPlaying());
+    EXPECT_FALSE (model.playing);
+
+    model.recorder.cancel();
+    model.togglePlayPause();
+    EXPECT_TRUE (model.playing);
+}
+
 //==============================================================================
 struct TrimCase
 {
@@ -193,8 +213,8 @@ TEST (PlayerTransport, TrimFlagsNeedPeaksAndMoveAPausedPlayhead)
 TEST (PlayerTransport, TheEndOfATrackRewindsToTheTrimmedStart)
 {
     PlayerHarness harness;
-    const auto id = harness.addTrack ("Late", 2.0, [] (int, juce::int64 frame)
-                                      { return frame < 44100 ? 0.0f : 0.5f * (float) std::sin ((double) frame * 0.06); });
+    const auto id = harness.addTrack ("Late", 2.0,
+        [] (int, juce::int64 frame) { return frame < 44100 ? 0.0f : 0.5f * (float) std::sin ((double) frame * 0.06); });
     harness.editTrack (id, [] (Track& t) { t.trimStartSilence = true; });
     auto& model = harness.makeModel();
     model.select (id, false);
@@ -205,7 +225,8 @@ TEST (PlayerTransport, TheEndOfATrackRewindsToTheTrimmedStart)
     model.seekTo (1.8);
     model.togglePlayPause();
     harness.play (0.5);
-    ASSERT_TRUE (dispatchUntil ([&] { return ! model.playing && ! model.engine.isPlaying(); }, PlayerHarness::jobWaitMs));
+    ASSERT_TRUE (
+        dispatchUntil ([&] { return ! model.playing && ! model.engine.isPlaying(); }, PlayerHarness::jobWaitMs));
     ASSERT_TRUE (dispatchUntil ([&] { return model.playhead == audible; }, PlayerHarness::jobWaitMs));
 
     EXPECT_NEAR (model.selectedTrack()->lastPosition, audible, 1.0e-9);

@@ -217,11 +217,13 @@ void PlayerModel::stageForNaming (const std::vector<StagedImport>& accepted)
 void PlayerModel::commitStagedImports (const std::vector<StagedImport>& rows)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // Copied first: the rows may be the staged list itself, which is cleared next.
+    const auto items = rows;
     const auto staged = stagedImports.value_or (std::vector<StagedImport> {});
     stagedImports.reset();
     sendChangeMessage();
 
-    if (rows.empty())
+    if (items.empty())
     {
         deleteExcerptSources (staged);
         return;
@@ -229,7 +231,7 @@ void PlayerModel::commitStagedImports (const std::vector<StagedImport>& rows)
 
     std::vector<Track> added;
     std::vector<StagedImport> copied, failed;
-    for (const auto& item : rows)
+    for (const auto& item : items)
     {
         const auto destination = store->availableDestination (item.source.getFileName());
         if (destination == juce::File() || ! item.source.existsAsFile() || ! item.source.copyFileTo (destination))

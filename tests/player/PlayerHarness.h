@@ -76,8 +76,9 @@ public:
     void editTrack (const juce::Uuid& id, const std::function<void (Track&)>& edit);
     juce::File mediaFile (const juce::Uuid& id);
 
-    /** Makes the model over the library built so far. */
-    PlayerModel& makeModel();
+    /** Makes the model over the library built so far; a recorder source stands in for the
+        sound server. */
+    PlayerModel& makeModel (std::unique_ptr<SystemAudioRecorder::Source> recorderSource = {});
     PlayerModel& model() { return *player; }
     bool hasModel() const { return player != nullptr; }
     void destroyModel();

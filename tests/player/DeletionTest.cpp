@@ -28,7 +28,8 @@ const ItemGroup* groupNamed (const PlayerModel& model, const juce::String& name)
 void pushOutOfHistory (PlayerModel& model)
 {
     for (int i = 0; i < 25; ++i)
-        model.pushUndo ("other " + juce::String (i), [] {}, [] {});
+        model.pushUndo (
+            "other " + juce::String (i), [] {}, [] {});
 }
 
 class PlayerDeletion : public ::testing::Test
@@ -115,7 +116,12 @@ TEST_F (PlayerDeletion, ASharedCopyAndAPathLeavingMediaAreNeverTrashed)
     const auto outside = harness.library().root().getChildFile ("x.wav");
     ASSERT_TRUE (outside.replaceWithText ("not ours to trash"));
     const auto escaping = harness.addMissingTrack ("Escaping", 1.0);
-    harness.editTrack (escaping, [] (Track& t) { t.fileName = "../x.wav"; t.videoFileName = "../x.wav"; });
+    harness.editTrack (escaping,
+        [] (Track& t)
+        {
+            t.fileName = "../x.wav";
+            t.videoFileName = "../x.wav";
+        });
     const auto shared = harness.mediaFile (original);
     auto& model = harness.makeModel();
 

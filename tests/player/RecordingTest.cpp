@@ -13,7 +13,10 @@ namespace
 class FakeSystemSound final : public SystemAudioRecorder::Source
 {
 public:
-    explicit FakeSystemSound (double rate) : sampleRate (rate) {}
+    explicit FakeSystemSound (double rate)
+        : sampleRate (rate)
+    {
+    }
 
     juce::String open (double& rate, int& channels) override
     {

@@ -19,11 +19,13 @@ struct TwoGroupLibrary
         d = harness.addTrack ("Donna Lee", 1.0);
         e = harness.addTrack ("Embraceable", 1.0);
         harness.editTrack (a, [] (Track& t) { t.soloist = "Charlie Parker"; });
-        harness.editTrack (c, [this] (Track& t) {
-            t.licks = { Note { riff, "Riff", 5.0, 6.0, 0, {} }, Note { head, "Head", 1.0, 2.0, 0, {} },
-                        Note { turn, "Turn", 3.0, 4.0, 0, { "ii-v", "blues" } } };
-            t.noteGroups = { ItemGroup { noteGroup, "Motifs", 2, { riff }, false } };
-        });
+        harness.editTrack (c,
+            [this] (Track& t)
+            {
+                t.licks = { Note { riff, "Riff", 5.0, 6.0, 0, {} }, Note { head, "Head", 1.0, 2.0, 0, {} },
+                    Note { turn, "Turn", 3.0, 4.0, 0, { "ii-v", "blues" } } };
+                t.noteGroups = { ItemGroup { noteGroup, "Motifs", 2, { riff }, false } };
+            });
         auto& groups = harness.library().document().groups;
         groups.push_back (ItemGroup { headGroup, "Head", 1, { d, b }, false });
         groups.push_back (ItemGroup { soloGroup, "Solos", 3, { c }, true });
@@ -42,8 +44,8 @@ std::vector<juce::String> describe (const std::vector<SidebarRowItem>& rows, con
         if (row.kind == SidebarRowItem::Kind::GroupHeader)
             text.push_back ("[" + row.group.name + "]");
         else
-            text.push_back (row.track.title
-                            + (row.groupId ? (*row.groupId == lib.headGroup ? "@Head" : "@?") : juce::String()));
+            text.push_back (
+                row.track.title + (row.groupId ? (*row.groupId == lib.headGroup ? "@Head" : "@?") : juce::String()));
     return text;
 }
 
@@ -52,7 +54,7 @@ std::vector<juce::String> describe (const std::vector<NoteRowItem>& rows)
     std::vector<juce::String> text;
     for (const auto& row : rows)
         text.push_back (row.kind == NoteRowItem::Kind::GroupHeader ? "[" + row.group.name + "]"
-                                                                  : row.note.name + (row.groupId ? "@" : ""));
+                                                                   : row.note.name + (row.groupId ? "@" : ""));
     return text;
 }
 
@@ -63,15 +65,15 @@ TEST (PlayerRows, GroupsInOrderTheirTracksInLibraryOrderThenTheUngrouped)
     TwoGroupLibrary lib;
     auto& model = lib.harness.makeModel();
     EXPECT_EQ (describe (model.sidebarRows(), lib),
-               (Texts { "[Head]", "Blues@Head", "Donna Lee@Head", "[Solos]", "Autumn", "Embraceable" }));
+        (Texts { "[Head]", "Blues@Head", "Donna Lee@Head", "[Solos]", "Autumn", "Embraceable" }));
 }
 
 TEST (PlayerRows, SearchListsMatchesUngrouped)
 {
     const std::pair<const char*, Texts> cases[] = {
-        { "#ii-v", { "Confirmation" } },                   // a note's tag, in a collapsed group
-        { "  PARKER ", { "Autumn" } },                     // the soloist, trimmed, any case
-        { "riff", { "Confirmation" } },                    // a note's name
+        { "#ii-v", { "Confirmation" } }, // a note's tag, in a collapsed group
+        { "  PARKER ", { "Autumn" } }, // the soloist, trimmed, any case
+        { "riff", { "Confirmation" } }, // a note's name
         { "   ", { "Autumn", "Blues", "Confirmation", "Donna Lee", "Embraceable" } },
         { "zzz", {} },
     };

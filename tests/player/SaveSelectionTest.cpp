@@ -31,12 +31,14 @@ protected:
 
     PlayerModel& modelWithEtude()
     {
-        harness.editTrack (etude, [] (Track& t) {
-            t.soloist = "Bird";
-            t.instrument = "Alto";
-            t.speed = 0.5;
-            t.semitones = 3;
-        });
+        harness.editTrack (etude,
+            [] (Track& t)
+            {
+                t.soloist = "Bird";
+                t.instrument = "Alto";
+                t.speed = 0.5;
+                t.semitones = 3;
+            });
         auto& model = harness.makeModel();
         model.select (etude, false);
         return model;
@@ -58,12 +60,14 @@ TEST_F (PlayerSaveSelection, StagesTheExactPassageUnderTheTracksName)
     ASSERT_TRUE (model.stagedImports.has_value());
     ASSERT_EQ (model.stagedImports->size(), 1u);
     const auto staged = model.stagedImports->front();
-    EXPECT_EQ (staged.title, juce::String::fromUTF8 ("Etude (0:01\xe2\x80\x93"
-                                                     "0:02)"));
+    EXPECT_EQ (staged.title,
+        juce::String::fromUTF8 ("Etude (0:01\xe2\x80\x93"
+                                "0:02)"));
     EXPECT_EQ (staged.soloist, "Bird");
     EXPECT_EQ (staged.instrument, "Alto");
-    EXPECT_EQ (staged.source.getFileName(), juce::String::fromUTF8 ("Etude 0.01\xe2\x80\x93"
-                                                                    "0.02.wav"));
+    EXPECT_EQ (staged.source.getFileName(),
+        juce::String::fromUTF8 ("Etude 0.01\xe2\x80\x93"
+                                "0.02.wav"));
     EXPECT_EQ (staged.source.getParentDirectory(), excerptsFolder());
 
     // As decoded: the source's rate, channels and frames, untouched by speed and pitch.
@@ -99,8 +103,9 @@ TEST_F (PlayerSaveSelection, ASecondSaveOfThePassageTakesTheNextName)
     waitForSave (model);
 
     ASSERT_EQ (model.stagedImports->size(), 2u);
-    EXPECT_EQ ((*model.stagedImports)[1].source.getFileName(), juce::String::fromUTF8 ("Etude 0.01\xe2\x80\x93"
-                                                                                      "0.02_2.wav"));
+    EXPECT_EQ ((*model.stagedImports)[1].source.getFileName(),
+        juce::String::fromUTF8 ("Etude 0.01\xe2\x80\x93"
+                                "0.02_2.wav"));
     EXPECT_TRUE ((*model.stagedImports)[0].source.existsAsFile());
 }
 

@@ -26,17 +26,21 @@ struct ViewerLibrary
     {
         a = harness.addTrack ("A", 75.0, silence);
         b = harness.addTrack ("B", 4.0);
-        harness.editTrack (a, [] (Track& t) {
-            t.speed = 0.8;
-            t.lastPosition = 70.0;
-            t.loopA = 10.0;
-            t.loopB = 12.0;
-            t.loopEnabled = true;
-        });
-        harness.editTrack (b, [this] (Track& t) {
-            t.lastPosition = 0.5;
-            t.licks = { Note { lick, "Lick", 1.0, 2.0, 0, {} } };
-        });
+        harness.editTrack (a,
+            [] (Track& t)
+            {
+                t.speed = 0.8;
+                t.lastPosition = 70.0;
+                t.loopA = 10.0;
+                t.loopB = 12.0;
+                t.loopEnabled = true;
+            });
+        harness.editTrack (b,
+            [this] (Track& t)
+            {
+                t.lastPosition = 0.5;
+                t.licks = { Note { lick, "Lick", 1.0, 2.0, 0, {} } };
+            });
     }
 
     PlayerHarness harness;

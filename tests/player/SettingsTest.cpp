@@ -1,6 +1,8 @@
 #include "PlayerHarness.h"
 #include "StoreSpy.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace orvanthe::test
@@ -70,6 +72,34 @@ TEST (Settings, PanelsThemeAndKeyboardAreStored)
     EXPECT_FALSE (doc.keyboardVisible);
     EXPECT_TRUE (model.darkMode && model.eqPanelVisible);
     EXPECT_FALSE (model.keyboardVisible);
+}
+
+TEST (Settings, HidingTheKeyboardSilencesTheTone)
+{
+    PlayerHarness harness;
+    auto& model = harness.makeModel();
+    model.setKeyboardVisible (true);
+    model.tonePlayer.audioDeviceAboutToStart (nullptr);
+    model.tonePlayer.noteOn (69);
+
+    // Drives the tone's callback as the device thread would.
+    const auto loudest = [&]
+    {
+        std::vector<float> left (512), right (512);
+        float* outputs[] = { left.data(), right.data() };
+        model.tonePlayer.audioDeviceIOCallbackWithContext (nullptr, 0, outputs, 2, 512, {});
+        float peak = 0.0f;
+        for (const auto sample : left)
+            peak = std::max (peak, std::abs (sample));
+        return peak;
+    };
+    EXPECT_GT (loudest(), 0.01f);
+    model.setKeyboardVisible (false);
+
+    // The device stops calling it; called anyway, it has nothing more to sound.
+    for (int block = 0; block < 50; ++block)
+        loudest();
+    EXPECT_EQ (loudest(), 0.0f);
 }
 
 TEST (Settings, SwitchingTheHeatMapOffClearsBothMaps)

@@ -136,8 +136,10 @@ public:
         ByYear = 5
     };
 
-    /** An empty pointer makes the store of this run (LibraryStore::optionsForThisRun). */
-    explicit PlayerModel (std::unique_ptr<LibraryStore> store);
+    /** An empty pointer makes the store of this run (LibraryStore::optionsForThisRun); an empty
+        recorder source records the sound server (tests give their own). */
+    explicit PlayerModel (std::unique_ptr<LibraryStore> store,
+                          std::unique_ptr<SystemAudioRecorder::Source> recorderSource = {});
     ~PlayerModel() override;
 
     // Construction, tick and notifications (PlayerModel.cpp) -----------------------------
@@ -478,6 +480,9 @@ private:
     /** Reads the cached peaks, or queues the job that computes and caches them. */
     void loadWaveform (const Track& track);
     void loadPyramid (const Track& track);
+    /** Adds accepted files to those waiting in the naming sheet. (PlayerModel_Import.cpp) */
+    void stageForNaming (const std::vector<StagedImport>& accepted);
+    static SystemAudioRecorder makeRecorder (std::unique_ptr<SystemAudioRecorder::Source> source);
 
     /** The last silenceTrim result and what it was computed from. */
     struct SilenceTrimMemo
@@ -503,5 +508,10 @@ private:
 /** Deletes the staged files that lie inside the temporary excerpts folder, and the folder when
     it is left empty; other files are never touched. (PlayerModel_Import.cpp) */
 void deleteExcerptSources (const std::vector<StagedImport>& staged);
+
+/** "Orvanthe Excerpts" in the private temporary folder: the sound of videos, saved passages and
+    downloads wait there for the naming sheet. No file when the private folder was refused.
+    (PlayerModel_Import.cpp) [[ any_thread ]] */
+juce::File excerptsFolder();
 
 } // namespace orvanthe

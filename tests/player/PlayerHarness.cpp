@@ -32,6 +32,13 @@ void RecordingListener::clear()
     changeMessages = 0;
 }
 
+juce::String SilentRecorderSource::open (double& sampleRate, int& channels)
+{
+    sampleRate = PlayerHarness::sampleRate;
+    channels = 2;
+    return {};
+}
+
 //==============================================================================
 PlayerHarness::PlayerHarness()
 {
@@ -95,7 +102,7 @@ juce::File PlayerHarness::mediaFile (const juce::Uuid& id)
 
 PlayerModel& PlayerHarness::makeModel()
 {
-    player = std::make_unique<PlayerModel> (std::move (pendingStore));
+    player = std::make_unique<PlayerModel> (std::move (pendingStore), std::make_unique<SilentRecorderSource>());
     driver = std::make_unique<EngineDriver> (player->engine, sampleRate);
     return *player;
 }

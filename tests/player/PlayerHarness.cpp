@@ -32,6 +32,13 @@ void RecordingListener::clear()
     changeMessages = 0;
 }
 
+juce::String SilentRecorderSource::open (double& sampleRate, int& channels)
+{
+    sampleRate = PlayerHarness::sampleRate;
+    channels = 2;
+    return {};
+}
+
 //==============================================================================
 PlayerHarness::PlayerHarness()
 {
@@ -95,6 +102,8 @@ juce::File PlayerHarness::mediaFile (const juce::Uuid& id)
 
 PlayerModel& PlayerHarness::makeModel (std::unique_ptr<SystemAudioRecorder::Source> recorderSource)
 {
+    if (recorderSource == nullptr)
+        recorderSource = std::make_unique<SilentRecorderSource>();
     player = std::make_unique<PlayerModel> (std::move (pendingStore), std::move (recorderSource));
     driver = std::make_unique<EngineDriver> (player->engine, sampleRate);
     return *player;

@@ -48,6 +48,16 @@ private:
     PlayerModel& model;
 };
 
+/** A recorder source that opens and starts but hands in no sound: enough for a model that is
+    recording. */
+class SilentRecorderSource : public SystemAudioRecorder::Source
+{
+public:
+    juce::String open (double& sampleRate, int& channels) override;
+    juce::String start (BlockHandler) override { return {}; }
+    void close() override {}
+};
+
 /** A player model over a library in a temporary folder, headless: WAV fixtures are generated
     into the library's Media folder, the shared output runs on the fake device, and the engine
     is played by calling its device callback from the test thread. The model's timer fires only
@@ -58,6 +68,8 @@ public:
     using Generator = std::function<float (int channel, juce::int64 frame)>;
 
     static constexpr double sampleRate = 44100.0;
+    /** How long a test waits for a worker's result: generous, for a loaded machine. */
+    static constexpr int jobWaitMs = 30000;
 
     PlayerHarness();
     ~PlayerHarness();
@@ -76,8 +88,8 @@ public:
     void editTrack (const juce::Uuid& id, const std::function<void (Track&)>& edit);
     juce::File mediaFile (const juce::Uuid& id);
 
-    /** Makes the model over the library built so far; a recorder source stands in for the
-        sound server. */
+    /** Makes the model over the library built so far; its recorder records the given source,
+        or a SilentRecorderSource. */
     PlayerModel& makeModel (std::unique_ptr<SystemAudioRecorder::Source> recorderSource = {});
     PlayerModel& model() { return *player; }
     bool hasModel() const { return player != nullptr; }

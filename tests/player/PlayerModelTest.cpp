@@ -73,7 +73,7 @@ TEST (PlayerModel, StopsAtTheTrimmedEndOnlyWithTheLoopOff)
     harness.editTrack (id, [] (Track& t) { t.trimEndSilence = true; });
     auto& model = harness.makeModel();
     model.select (id, false);
-    ASSERT_TRUE (dispatchUntil ([&] { return model.peaks.has_value(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return model.peaks.has_value(); }, PlayerHarness::jobWaitMs));
     ASSERT_LT (model.trimmedEnd(), 2.5);
 
     for (const bool loopOn : { true, false })

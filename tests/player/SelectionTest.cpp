@@ -55,7 +55,7 @@ TEST (PlayerSelection, LeadingSilenceIsSkippedOnlyWithoutAutoplay)
 
     // The first selection computes the peaks on a worker and caches them.
     model.select (id, false);
-    ASSERT_TRUE (dispatchUntil ([&] { return model.peaks.has_value(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return model.peaks.has_value(); }, PlayerHarness::jobWaitMs));
     const double audible = model.trimmedStart();
     ASSERT_GT (audible, 0.7);
     ASSERT_LT (audible, 1.0);
@@ -111,7 +111,7 @@ TEST (PlayerSelection, AFailedLoadLeavesNothingLoadedAndNothingPlayable)
         model.select (good, true);
         ASSERT_TRUE (model.playing);
 
-        ASSERT_TRUE (dispatchUntil ([&] { return model.pyramid != nullptr; }));
+        ASSERT_TRUE (dispatchUntil ([&] { return model.pyramid != nullptr; }, PlayerHarness::jobWaitMs));
 
         model.select (bad, false);
         EXPECT_EQ (model.selectedTrackID, bad);

@@ -89,6 +89,26 @@ TEST (PlayerTransport, StopGoesToTheLoopStartOrZeroIgnoringTheTrim)
     EXPECT_EQ (model.playhead, 0.0);
 }
 
+TEST (PlayerTransport, NothingPlaysWhileTheSystemIsRecorded)
+{
+    PlayerHarness harness;
+    const auto first = harness.addTrack ("One", 2.0);
+    const auto second = harness.addTrack ("Two", 2.0);
+    auto& model = harness.makeModel();
+    model.select (first, false);
+    ASSERT_EQ (model.recorder.start(), juce::String());
+
+    model.togglePlayPause();
+    EXPECT_FALSE (model.engine.isPlaying());
+    model.select (second, true);
+    EXPECT_FALSE (model.engine.isPlaying());
+    EXPECT_FALSE (model.playing);
+
+    model.recorder.cancel();
+    model.togglePlayPause();
+    EXPECT_TRUE (model.playing);
+}
+
 //==============================================================================
 struct TrimCase
 {
@@ -174,7 +194,7 @@ TEST (PlayerTransport, TrimFlagsNeedPeaksAndMoveAPausedPlayhead)
     const auto id = harness.addTrack ("Take", 4.0);
     auto& model = harness.makeModel();
     model.select (id, false);
-    ASSERT_TRUE (dispatchUntil ([&] { return model.peaks.has_value(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return model.peaks.has_value(); }, PlayerHarness::jobWaitMs));
     PlayerModelProbe::clearPeaks (model);
 
     model.setTrimStartSilence (true);
@@ -198,15 +218,15 @@ TEST (PlayerTransport, TheEndOfATrackRewindsToTheTrimmedStart)
     harness.editTrack (id, [] (Track& t) { t.trimStartSilence = true; });
     auto& model = harness.makeModel();
     model.select (id, false);
-    ASSERT_TRUE (dispatchUntil ([&] { return model.peaks.has_value(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return model.peaks.has_value(); }, PlayerHarness::jobWaitMs));
     const double audible = model.trimmedStart();
     ASSERT_GT (audible, 0.5);
 
     model.seekTo (1.8);
     model.togglePlayPause();
     harness.play (0.5);
-    ASSERT_TRUE (dispatchUntil ([&] { return ! model.playing && ! model.engine.isPlaying(); }));
-    ASSERT_TRUE (dispatchUntil ([&] { return model.playhead == audible; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return ! model.playing && ! model.engine.isPlaying(); }, PlayerHarness::jobWaitMs));
+    ASSERT_TRUE (dispatchUntil ([&] { return model.playhead == audible; }, PlayerHarness::jobWaitMs));
 
     EXPECT_NEAR (model.selectedTrack()->lastPosition, audible, 1.0e-9);
     EXPECT_NEAR (model.engine.position(), audible, 1.0e-3);

@@ -20,9 +20,9 @@ struct NoteRowItem
     };
 
     Kind kind = Kind::Note;
-    ItemGroup group;                    // header rows
-    orvanthe::Note note;                // note rows
-    std::optional<juce::Uuid> groupId;  // a note listed under its group's header
+    ItemGroup group; // header rows
+    orvanthe::Note note; // note rows
+    std::optional<juce::Uuid> groupId; // a note listed under its group's header
 };
 
 inline bool operator== (const NoteRowItem& x, const NoteRowItem& y)
@@ -30,6 +30,9 @@ inline bool operator== (const NoteRowItem& x, const NoteRowItem& y)
     return x.kind == y.kind && x.group == y.group && x.note == y.note && x.groupId == y.groupId;
 }
 
-inline bool operator!= (const NoteRowItem& x, const NoteRowItem& y) { return ! (x == y); }
+inline bool operator!= (const NoteRowItem& x, const NoteRowItem& y)
+{
+    return ! (x == y);
+}
 
 } // namespace orvanthe

@@ -12,11 +12,11 @@ constexpr int ticksPerPositionSave = 60;
 constexpr double statusLineMilliseconds = 8000.0;
 } // namespace
 
-PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore,
-                          std::unique_ptr<SystemAudioRecorder::Source> recorderSource)
+PlayerModel::PlayerModel (
+    std::unique_ptr<LibraryStore> givenStore, std::unique_ptr<SystemAudioRecorder::Source> recorderSource)
     : store (givenStore != nullptr ? std::move (givenStore)
-                                   : std::make_unique<LibraryStore> (LibraryStore::optionsForThisRun())),
-      recorder (makeRecorder (std::move (recorderSource)))
+                                   : std::make_unique<LibraryStore> (LibraryStore::optionsForThisRun()))
+    , recorder (makeRecorder (std::move (recorderSource)))
 {
     JUCE_ASSERT_MESSAGE_THREAD
     engine.setVolume (1.0);
@@ -152,9 +152,7 @@ void PlayerModel::libraryChanged()
     sendChangeMessage();
 }
 
-void PlayerModel::filesRejected (const std::vector<juce::String>&)
-{
-}
+void PlayerModel::filesRejected (const std::vector<juce::String>&) { }
 
 void PlayerModel::refreshMissingTracks()
 {

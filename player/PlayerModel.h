@@ -69,17 +69,15 @@ namespace orvanthe
 
     Notifications: state changes send the coalesced asynchronous change message; the playhead
     and the viewport also go synchronously to every Listener. */
-class PlayerModel : public juce::ChangeBroadcaster,
-                    private juce::Timer,
-                    public LibraryStore::Listener
+class PlayerModel : public juce::ChangeBroadcaster, private juce::Timer, public LibraryStore::Listener
 {
 public:
     /** High-rate changes, called synchronously on the message thread. */
     struct Listener
     {
         virtual ~Listener() = default;
-        virtual void playheadMoved (double /*seconds*/) {}
-        virtual void viewportChanged() {}
+        virtual void playheadMoved (double /*seconds*/) { }
+        virtual void viewportChanged() { }
     };
 
     struct UndoStep
@@ -105,7 +103,7 @@ public:
     {
         std::optional<juce::Uuid> noteId; // none: a new note from the loop
         juce::String name;
-        juce::String tags;                // comma-separated text
+        juce::String tags; // comma-separated text
     };
 
     struct InfoPrompt
@@ -114,7 +112,7 @@ public:
         juce::String title;
         juce::String soloist;
         juce::String instrument;
-        juce::String year;                // empty when unset
+        juce::String year; // empty when unset
         int colorLabel = 0;
     };
 
@@ -138,8 +136,8 @@ public:
 
     /** An empty pointer makes the store of this run (LibraryStore::optionsForThisRun); an empty
         recorder source records the sound server (tests give their own). */
-    explicit PlayerModel (std::unique_ptr<LibraryStore> store,
-                          std::unique_ptr<SystemAudioRecorder::Source> recorderSource = {});
+    explicit PlayerModel (
+        std::unique_ptr<LibraryStore> store, std::unique_ptr<SystemAudioRecorder::Source> recorderSource = {});
     ~PlayerModel() override;
 
     // Construction, tick and notifications (PlayerModel.cpp) -----------------------------
@@ -322,7 +320,7 @@ public:
 
     void presentOpenPanel();
     void importFiles (const std::vector<juce::File>& files, const juce::String& sheetTitle = {},
-                      const juce::File& companionVideo = {});
+        const juce::File& companionVideo = {});
     /** The naming sheet's "Add" with its edited rows: copies them into the library. */
     void commitStagedImports (const std::vector<StagedImport>& rows);
     /** The naming sheet's cancel. */
@@ -352,15 +350,14 @@ public:
     void downloadJsRuntime (std::function<void (juce::String)> done);
     void updateLinkTool (std::function<void (juce::String)> done);
     void adoptLinkTool (const juce::File& file, std::function<void (juce::String)> done);
-    void sendLinkReport (const links::tool::Failure& failure, const juce::String& topic,
-                         const juce::String& email, const juce::String& note,
-                         std::function<void (juce::String error, juce::String reportText)> done);
+    void sendLinkReport (const links::tool::Failure& failure, const juce::String& topic, const juce::String& email,
+        const juce::String& note, std::function<void (juce::String error, juce::String reportText)> done);
 
     //==============================================================================
     // Selection and transport
     std::optional<juce::Uuid> selectedTrackID;
     bool playing = false;
-    double playhead = 0.0;                 // written only through setPlayhead
+    double playhead = 0.0; // written only through setPlayhead
     std::optional<double> playStart;
     int tickCount = 0;
 
@@ -386,7 +383,7 @@ public:
     double viewSpan = 0.0;
 
     // Analysis results
-    std::optional<WaveformPeaks> peaks;    // read-only outside the model
+    std::optional<WaveformPeaks> peaks; // read-only outside the model
     std::shared_ptr<const WaveformPyramid> pyramid;
     std::optional<PitchHeatmap> rawHeatmap;
     std::optional<PitchHeatmap> heatmap;
@@ -445,7 +442,7 @@ public:
     double linkProgress = -1.0;
     std::optional<LinkToolPrompt> linkToolPrompt;
     bool linkBusy = false;
-    std::atomic<bool> linkCancel { false };   // [[ any_thread ]]: read by the running import
+    std::atomic<bool> linkCancel { false }; // [[ any_thread ]]: read by the running import
     int linkPromptSerial = 0;
 
     // Owned parts, in order of construction
@@ -453,7 +450,7 @@ public:
     AudioEngine engine;
     SystemAudioRecorder recorder;
     std::optional<juce::Uuid> trackBeforeRecording;
-    std::vector<UndoStep> undoSteps;          // oldest first
+    std::vector<UndoStep> undoSteps; // oldest first
     TonePlayer tonePlayer;
     /** What jobs read instead of the model: the alive flag and the generation counters
         (peaks, pyramid, heat map, import). */
@@ -480,6 +477,11 @@ private:
     /** Reads the cached peaks, or queues the job that computes and caches them. */
     void loadWaveform (const Track& track);
     void loadPyramid (const Track& track);
+    /** Posts an analysis result from a worker; on the message thread it is applied only while the
+        model exists, the job's generation is current and its track is still selected.
+        [[ any_thread ]] */
+    static void deliverAnalysis (juce::WeakReference<PlayerModel> weak, std::atomic<int> JobToken::*counter,
+        int generation, juce::Uuid trackId, std::function<void (PlayerModel&)> apply);
     /** Adds accepted files to those waiting in the naming sheet. (PlayerModel_Import.cpp) */
     void stageForNaming (const std::vector<StagedImport>& accepted);
     static SystemAudioRecorder makeRecorder (std::unique_ptr<SystemAudioRecorder::Source> source);

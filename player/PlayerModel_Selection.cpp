@@ -119,29 +119,20 @@ void PlayerModel::loadWaveform (const Track& track)
 
     const int generation = ++jobToken->peaksGeneration;
 
-    pool.addJob ([token = jobToken, weak = juce::WeakReference<PlayerModel> (this), generation,
-                  media = store->mediaFile (track), cacheFile, id = track.id]() mutable
-    {
-        if (! token->alive || token->peaksGeneration != generation)
-            return;
-
-        auto result = WaveformLoader::load (media, cacheFile);
-
-        if (! result || ! token->alive)
-            return;
-
-        juce::MessageManager::callAsync ([weak = std::move (weak), generation, id, computed = std::move (result->peaks)]() mutable
+    pool.addJob (
+        [token = jobToken, weak = juce::WeakReference<PlayerModel> (this), generation, media = store->mediaFile (track),
+            cacheFile, id = track.id]() mutable
         {
-            auto* model = weak.get();
-
-            if (model == nullptr || model->jobToken->peaksGeneration != generation || model->selectedTrackID != id)
+            if (! token->alive || token->peaksGeneration != generation)
                 return;
 
-            model->installPeaks (std::move (computed));
-            model->viewportChanged();
-            model->sendChangeMessage();
+            auto result = WaveformLoader::load (media, cacheFile);
+
+            if (result && token->alive)
+                deliverAnalysis (std::move (weak), &JobToken::peaksGeneration, generation, id,
+                    [computed = std::move (result->peaks)] (PlayerModel& model) mutable
+                    { model.installPeaks (std::move (computed)); });
         });
-    });
 }
 
 void PlayerModel::loadPyramid (const Track& track)
@@ -149,33 +140,40 @@ void PlayerModel::loadPyramid (const Track& track)
     const int generation = ++jobToken->pyramidGeneration;
     pyramid.reset();
 
-    pool.addJob ([token = jobToken, weak = juce::WeakReference<PlayerModel> (this), generation,
-                  media = store->mediaFile (track), id = track.id]() mutable
-    {
-        // Runs on the worker, so it reads only the token.
-        const auto cancelled = [&token, generation]
-        { return ! token->alive || token->pyramidGeneration != generation; };
+    pool.addJob (
+        [token = jobToken, weak = juce::WeakReference<PlayerModel> (this), generation, media = store->mediaFile (track),
+            id = track.id]() mutable
+        {
+            // Runs on the worker, so it reads only the token.
+            const auto cancelled
+                = [&token, generation] { return ! token->alive || token->pyramidGeneration != generation; };
 
-        if (cancelled())
-            return;
+            if (cancelled())
+                return;
 
-        auto built = WaveformPyramid::build (media, cancelled);
+            auto built = WaveformPyramid::build (media, cancelled);
 
-        if (built == nullptr || cancelled())
-            return;
+            if (built != nullptr && ! cancelled())
+                deliverAnalysis (std::move (weak), &JobToken::pyramidGeneration, generation, id,
+                    [built = std::move (built)] (PlayerModel& model) { model.pyramid = built; });
+        });
+}
 
-        juce::MessageManager::callAsync ([weak = std::move (weak), generation, id, built = std::move (built)]() mutable
+void PlayerModel::deliverAnalysis (juce::WeakReference<PlayerModel> weak, std::atomic<int> JobToken::*counter,
+    int generation, juce::Uuid trackId, std::function<void (PlayerModel&)> apply)
+{
+    juce::MessageManager::callAsync (
+        [weak = std::move (weak), counter, generation, trackId, apply = std::move (apply)]
         {
             auto* model = weak.get();
 
-            if (model == nullptr || model->jobToken->pyramidGeneration != generation || model->selectedTrackID != id)
+            if (model == nullptr || (*model->jobToken).*counter != generation || model->selectedTrackID != trackId)
                 return;
 
-            model->pyramid = std::move (built);
+            apply (*model);
             model->viewportChanged();
             model->sendChangeMessage();
         });
-    });
 }
 
 //==============================================================================
@@ -188,9 +186,8 @@ void PlayerModel::selectAdjacentTrack (int direction)
         return;
 
     const auto current = selectedTrackID
-                             ? std::find_if (tracks.begin(), tracks.end(),
-                                             [this] (const Track& t) { return t.id == *selectedTrackID; })
-                             : tracks.end();
+        ? std::find_if (tracks.begin(), tracks.end(), [this] (const Track& t) { return t.id == *selectedTrackID; })
+        : tracks.end();
     juce::Uuid target;
 
     if (current != tracks.end())
@@ -267,18 +264,19 @@ void PlayerModel::persistTrackState()
     if (! selectedTrackID || persistenceSuspended())
         return;
 
-    store->update (*selectedTrackID, [this] (Track& t)
-    {
-        t.speed = speed;
-        t.semitones = semitones;
-        t.cents = cents;
-        t.loopA = loopA;
-        t.loopB = loopB;
-        t.loopEnabled = loopEnabled;
-        t.lastPosition = playhead;
-        t.monoSum = monoSum;
-        t.channelBlend = channelBlend;
-    });
+    store->update (*selectedTrackID,
+        [this] (Track& t)
+        {
+            t.speed = speed;
+            t.semitones = semitones;
+            t.cents = cents;
+            t.loopA = loopA;
+            t.loopB = loopB;
+            t.loopEnabled = loopEnabled;
+            t.lastPosition = playhead;
+            t.monoSum = monoSum;
+            t.channelBlend = channelBlend;
+        });
 }
 
 } // namespace orvanthe

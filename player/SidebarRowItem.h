@@ -19,9 +19,9 @@ struct SidebarRowItem
     };
 
     Kind kind = Kind::Track;
-    ItemGroup group;                    // header rows
-    orvanthe::Track track;              // track rows
-    std::optional<juce::Uuid> groupId;  // a track row listed under that group's header
+    ItemGroup group; // header rows
+    orvanthe::Track track; // track rows
+    std::optional<juce::Uuid> groupId; // a track row listed under that group's header
 };
 
 /** Field by field, so the library list rebuilds only on change. */
@@ -30,6 +30,9 @@ inline bool operator== (const SidebarRowItem& x, const SidebarRowItem& y)
     return x.kind == y.kind && x.group == y.group && x.track == y.track && x.groupId == y.groupId;
 }
 
-inline bool operator!= (const SidebarRowItem& x, const SidebarRowItem& y) { return ! (x == y); }
+inline bool operator!= (const SidebarRowItem& x, const SidebarRowItem& y)
+{
+    return ! (x == y);
+}
 
 } // namespace orvanthe

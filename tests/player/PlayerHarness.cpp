@@ -7,7 +7,8 @@
 namespace orvanthe::test
 {
 
-RecordingListener::RecordingListener (PlayerModel& m) : model (m)
+RecordingListener::RecordingListener (PlayerModel& m)
+    : model (m)
 {
     model.listeners.add (this);
     model.addChangeListener (this);

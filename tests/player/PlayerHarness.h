@@ -1,8 +1,8 @@
 #pragma once
 
-#include "player/PlayerModel.h"
 #include "../support/EngineDriver.h"
 #include "../support/TestFiles.h"
+#include "player/PlayerModel.h"
 
 #include <functional>
 #include <memory>
@@ -25,8 +25,7 @@ namespace orvanthe::test
 
 /** Writes down everything a player model tells its views: playhead calls, viewport calls and
     delivered change messages. Registers on construction and leaves on destruction. */
-class RecordingListener : public PlayerModel::Listener,
-                          public juce::ChangeListener
+class RecordingListener : public PlayerModel::Listener, public juce::ChangeListener
 {
 public:
     explicit RecordingListener (PlayerModel& model);
@@ -55,7 +54,7 @@ class SilentRecorderSource : public SystemAudioRecorder::Source
 public:
     juce::String open (double& sampleRate, int& channels) override;
     juce::String start (BlockHandler) override { return {}; }
-    void close() override {}
+    void close() override { }
 };
 
 /** A player model over a library in a temporary folder, headless: WAV fixtures are generated

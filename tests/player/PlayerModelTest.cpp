@@ -68,8 +68,9 @@ TEST (PlayerModel, StopsAtTheTrimmedEndOnlyWithTheLoopOff)
 {
     PlayerHarness harness;
     // Two seconds of tone, then two of silence.
-    const auto id = harness.addTrack ("Tail", 4.0, [] (int, juce::int64 frame)
-                                      { return frame < 2 * 44100 ? 0.5f * (float) std::sin ((double) frame * 0.06) : 0.0f; });
+    const auto id = harness.addTrack ("Tail", 4.0,
+        [] (int, juce::int64 frame)
+        { return frame < 2 * 44100 ? 0.5f * (float) std::sin ((double) frame * 0.06) : 0.0f; });
     harness.editTrack (id, [] (Track& t) { t.trimEndSilence = true; });
     auto& model = harness.makeModel();
     model.select (id, false);

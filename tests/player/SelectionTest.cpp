@@ -131,17 +131,18 @@ TEST (PlayerSelection, SteppingNotesFollowsTheLoop)
 {
     PlayerHarness harness;
     const auto id = harness.addTrack ("Notes", 4.0);
-    harness.editTrack (id, [] (Track& t)
-    {
-        for (int i = 0; i < 3; ++i)
+    harness.editTrack (id,
+        [] (Track& t)
         {
-            Note note;
-            note.name = "n" + juce::String (i);
-            note.a = i;
-            note.b = i + 0.5;
-            t.licks.push_back (note);
-        }
-    });
+            for (int i = 0; i < 3; ++i)
+            {
+                Note note;
+                note.name = "n" + juce::String (i);
+                note.a = i;
+                note.b = i + 0.5;
+                t.licks.push_back (note);
+            }
+        });
     auto& model = harness.makeModel();
     model.select (id, false);
 

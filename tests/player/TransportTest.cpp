@@ -213,8 +213,8 @@ TEST (PlayerTransport, TrimFlagsNeedPeaksAndMoveAPausedPlayhead)
 TEST (PlayerTransport, TheEndOfATrackRewindsToTheTrimmedStart)
 {
     PlayerHarness harness;
-    const auto id = harness.addTrack ("Late", 2.0, [] (int, juce::int64 frame)
-                                      { return frame < 44100 ? 0.0f : 0.5f * (float) std::sin ((double) frame * 0.06); });
+    const auto id = harness.addTrack ("Late", 2.0,
+        [] (int, juce::int64 frame) { return frame < 44100 ? 0.0f : 0.5f * (float) std::sin ((double) frame * 0.06); });
     harness.editTrack (id, [] (Track& t) { t.trimStartSilence = true; });
     auto& model = harness.makeModel();
     model.select (id, false);
@@ -225,7 +225,8 @@ TEST (PlayerTransport, TheEndOfATrackRewindsToTheTrimmedStart)
     model.seekTo (1.8);
     model.togglePlayPause();
     harness.play (0.5);
-    ASSERT_TRUE (dispatchUntil ([&] { return ! model.playing && ! model.engine.isPlaying(); }, PlayerHarness::jobWaitMs));
+    ASSERT_TRUE (
+        dispatchUntil ([&] { return ! model.playing && ! model.engine.isPlaying(); }, PlayerHarness::jobWaitMs));
     ASSERT_TRUE (dispatchUntil ([&] { return model.playhead == audible; }, PlayerHarness::jobWaitMs));
 
     EXPECT_NEAR (model.selectedTrack()->lastPosition, audible, 1.0e-9);

@@ -23,7 +23,7 @@ juce::int64 frameAt (double seconds, double rate, juce::int64 length)
 } // namespace
 
 juce::String renderRange (const juce::File& source, const juce::File& destination, double start, double end,
-                          const std::function<bool()>& keepGoing)
+    const std::function<bool()>& keepGoing)
 {
     const juce::String cannotWrite ("Couldn't write the new track.");
 
@@ -47,7 +47,7 @@ juce::String renderRange (const juce::File& source, const juce::File& destinatio
         juce::WavAudioFormat().createWriterFor (stream.get(), rate, (unsigned int) channels, 24, {}, 0));
     if (writer == nullptr)
         return cannotWrite; // the stream is still ours and goes with `stream`
-    stream.release();       // the writer owns it now
+    stream.release(); // the writer owns it now
 
     juce::AudioBuffer<float> buffer (channels, blockFrames);
     for (auto position = first; position < last; position += blockFrames)

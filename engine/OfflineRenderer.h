@@ -18,7 +18,7 @@ namespace OfflineRenderer
     never deleted). `keepGoing`, when given, is asked between blocks; a false answer ends the
     copy with an error. Returns "" on success, else a sentence for the user. */
 juce::String renderRange (const juce::File& source, const juce::File& destination, double start, double end,
-                          const std::function<bool()>& keepGoing = {});
+    const std::function<bool()>& keepGoing = {});
 
 /** Frames copied per block, through one reused buffer. */
 inline constexpr int blockFrames = 32768;

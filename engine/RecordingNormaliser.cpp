@@ -23,7 +23,7 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
     fails, `block` says stop, or `keepGoing` does. */
 template <typename Block>
 bool forEachBlock (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer,
-                   const std::function<bool()>& keepGoing, Block&& block)
+    const std::function<bool()>& keepGoing, Block&& block)
 {
     const auto channels = (int) reader.numChannels;
     for (juce::int64 position = 0; position < reader.lengthInSamples; position += blockFrames)
@@ -44,11 +44,13 @@ std::optional<float> measurePeak (const juce::File& file, const std::function<bo
         return {};
     juce::AudioBuffer<float> buffer ((int) reader->numChannels, blockFrames);
     float peak = 0.0f;
-    const bool read = forEachBlock (*reader, buffer, keepGoing, [&] (int frames) {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            peak = std::max (peak, buffer.getMagnitude (ch, 0, frames));
-        return true;
-    });
+    const bool read = forEachBlock (*reader, buffer, keepGoing,
+        [&] (int frames)
+        {
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                peak = std::max (peak, buffer.getMagnitude (ch, 0, frames));
+            return true;
+        });
     return read ? std::optional<float> (peak) : std::nullopt;
 }
 
@@ -80,19 +82,21 @@ bool normalise (const juce::File& file, const std::function<bool()>& keepGoing)
         auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
         if (! stream->openedOk())
             return false;
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-            stream.get(), reader->sampleRate, reader->numChannels, 32, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (stream.get(), reader->sampleRate, reader->numChannels, 32, {}, 0));
         if (writer == nullptr)
             return false;
         stream.release(); // the writer owns it now
 
         const auto channels = (int) reader->numChannels;
         juce::AudioBuffer<float> buffer (channels, blockFrames);
-        const bool written = forEachBlock (*reader, buffer, keepGoing, [&] (int frames) {
-            for (int ch = 0; ch < channels; ++ch)
-                juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), *gain, frames);
-            return writer->writeFromFloatArrays (buffer.getArrayOfReadPointers(), channels, frames);
-        });
+        const bool written = forEachBlock (*reader, buffer, keepGoing,
+            [&] (int frames)
+            {
+                for (int ch = 0; ch < channels; ++ch)
+                    juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), *gain, frames);
+                return writer->writeFromFloatArrays (buffer.getArrayOfReadPointers(), channels, frames);
+            });
         if (! written)
             return false; // the temporary file goes with `temporary`
     }

@@ -17,8 +17,8 @@ juce::File createFreshFile (const juce::File& folder, const juce::String& name, 
         const auto candidate = name + (number == 1 ? juce::String() : "_" + juce::String (number)) + extension;
         // Joined by hand: getChildFile would read a leading "~" or "../" in the name.
         const juce::File file (folder.getFullPathName() + "/" + candidate.replaceCharacter ('/', '_'));
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                               0600);
+        const int fd
+            = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
         {
             ::close (fd);

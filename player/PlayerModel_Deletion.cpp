@@ -12,8 +12,8 @@ namespace
 /** Puts deleted tracks back at their former places and into the groups they were in. A group
     the deletion dropped comes back; groups that still exist get their members back and keep
     every other edit made since. */
-void restoreDeletedTracks (PlayerModel& model, const LibraryStore::RemovedTracks& removed,
-                           const std::set<juce::Uuid>& droppedGroups)
+void restoreDeletedTracks (
+    PlayerModel& model, const LibraryStore::RemovedTracks& removed, const std::set<juce::Uuid>& droppedGroups)
 {
     auto& doc = model.store->document();
     std::set<juce::Uuid> restored;
@@ -31,8 +31,8 @@ void restoreDeletedTracks (PlayerModel& model, const LibraryStore::RemovedTracks
     for (size_t g = 0; g < removed.groups.size(); ++g)
     {
         const auto& before = removed.groups[g];
-        auto current = std::find_if (doc.groups.begin(), doc.groups.end(),
-                                     [&] (const ItemGroup& group) { return group.id == before.id; });
+        auto current = std::find_if (
+            doc.groups.begin(), doc.groups.end(), [&] (const ItemGroup& group) { return group.id == before.id; });
         if (current != doc.groups.end())
         {
             for (size_t position = 0; position < before.trackIDs.size(); ++position)
@@ -49,8 +49,8 @@ void restoreDeletedTracks (PlayerModel& model, const LibraryStore::RemovedTracks
         {
             auto again = before;
             again.trackIDs.erase (std::remove_if (again.trackIDs.begin(), again.trackIDs.end(),
-                                                  [&] (const juce::Uuid& id) { return grouped.count (id) != 0; }),
-                                  again.trackIDs.end());
+                                      [&] (const juce::Uuid& id) { return grouped.count (id) != 0; }),
+                again.trackIDs.end());
             if (again.trackIDs.empty())
                 continue;
             grouped.insert (again.trackIDs.begin(), again.trackIDs.end());
@@ -74,13 +74,15 @@ void trashDeletedFiles (PlayerModel& model, const std::vector<Track>& tracks)
 {
     const auto& store = *model.store;
     const auto& remaining = store.document().tracks;
-    const auto inUse = [&remaining] (const juce::String& name) {
+    const auto inUse = [&remaining] (const juce::String& name)
+    {
         return std::any_of (remaining.begin(), remaining.end(),
-                            [&] (const Track& t) { return t.fileName == name || t.videoFileName == name; });
+            [&] (const Track& t) { return t.fileName == name || t.videoFileName == name; });
     };
 
     juce::StringArray refused;
-    const auto trash = [&refused] (const juce::File& file) {
+    const auto trash = [&refused] (const juce::File& file)
+    {
         if (file.existsAsFile() && ! moveToTrash (file))
             refused.add (file.getFileName());
     };
@@ -97,8 +99,8 @@ void trashDeletedFiles (PlayerModel& model, const std::vector<Track>& tracks)
 
     // At quit the model is past telling anyone.
     if (! refused.isEmpty() && model.jobToken->alive)
-        model.showRejected ("The Trash refused " + refused.joinIntoString (", ")
-                            + "; kept in the library's Media folder.");
+        model.showRejected ("Couldn't move " + refused.joinIntoString (", ")
+            + " to the Trash; it stays in the library's Media folder.");
 }
 
 } // namespace
@@ -155,8 +157,8 @@ void PlayerModel::confirmDelete()
             deleted.push_back (doc.tracks[i]);
         }
     doc.tracks.erase (std::remove_if (doc.tracks.begin(), doc.tracks.end(),
-                                      [&ids] (const Track& t) { return ids.count (t.id) != 0; }),
-                      doc.tracks.end());
+                          [&ids] (const Track& t) { return ids.count (t.id) != 0; }),
+        doc.tracks.end());
     store->stripFromGroups (ids);
     store->dropEmptyGroups();
 

@@ -53,7 +53,7 @@ struct ImportResult
 /** The import job's work, on a pool thread: folders expanded, videos' sound extracted into the
     excerpts folder, files inspected and staged. Reads only files and the store's staging. */
 ImportResult stageFiles (const LibraryStore& library, const std::vector<juce::File>& files,
-                         const juce::File& companionVideo, const juce::File& excerpts)
+    const juce::File& companionVideo, const juce::File& excerpts)
 {
     const auto expanded = LibraryStore::expand (files);
     const bool withCompanion = companionVideo.existsAsFile() && expanded.size() == 1;
@@ -71,8 +71,9 @@ ImportResult stageFiles (const LibraryStore& library, const std::vector<juce::Fi
             if (! LibraryStore::isSupportedFile (file))
             {
                 const bool inside = liesInside (file, realExcerpts);
+                const auto target = inside ? file.getParentDirectory() : excerpts;
                 juce::File converted;
-                if (extractVideoAudio (file, inside ? file.getParentDirectory() : excerpts, converted).isNotEmpty())
+                if (target == juce::File() || extractVideoAudio (file, target, converted).isNotEmpty())
                 {
                     failed.push_back (file.getFileName());
                     continue;
@@ -144,23 +145,22 @@ void PlayerModel::presentOpenPanel()
     JUCE_ASSERT_MESSAGE_THREAD
     // JUCE's own dialog: it lets files and folders be picked together.
     fileChooser = std::make_unique<juce::FileChooser> ("Add audio to the Orvanthe library (files are copied in)",
-                                                       juce::File(),
-                                                       "*.mp3;*.m4a;*.aac;*.wav;*.aif;*.aiff;*.flac;*.caf;*.mp4;*.mov;*.m4v",
-                                                       false);
+        juce::File(), "*.mp3;*.m4a;*.aac;*.wav;*.aif;*.aiff;*.flac;*.caf;*.mp4;*.mov;*.m4v", false);
     const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                      | juce::FileBrowserComponent::canSelectDirectories
-                      | juce::FileBrowserComponent::canSelectMultipleItems;
-    fileChooser->launchAsync (flags, [weak = juce::WeakReference<PlayerModel> (this)] (const juce::FileChooser& chooser) {
-        if (auto* model = weak.get())
+        | juce::FileBrowserComponent::canSelectDirectories | juce::FileBrowserComponent::canSelectMultipleItems;
+    fileChooser->launchAsync (flags,
+        [weak = juce::WeakReference<PlayerModel> (this)] (const juce::FileChooser& chooser)
         {
-            const auto results = chooser.getResults();
-            model->importFiles (std::vector<juce::File> (results.begin(), results.end()));
-        }
-    });
+            if (auto* model = weak.get())
+            {
+                const auto results = chooser.getResults();
+                model->importFiles (std::vector<juce::File> (results.begin(), results.end()));
+            }
+        });
 }
 
-void PlayerModel::importFiles (const std::vector<juce::File>& files, const juce::String& sheetTitle,
-                               const juce::File& companionVideo)
+void PlayerModel::importFiles (
+    const std::vector<juce::File>& files, const juce::String& sheetTitle, const juce::File& companionVideo)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (files.empty())
@@ -171,39 +171,44 @@ void PlayerModel::importFiles (const std::vector<juce::File>& files, const juce:
     const int generation = ++jobToken->importGeneration;
 
     // The store outlives every job: the model waits for its pool before the store goes.
-    pool.addJob ([token = jobToken, weak = juce::WeakReference<PlayerModel> (this), generation, files, sheetTitle,
-                  companionVideo, &library = std::as_const (*store)] {
-        if (! token->alive)
-            return;
-        auto result = stageFiles (library, files, companionVideo, excerptsFolder());
-        juce::MessageManager::callAsync ([weak, generation, sheetTitle, result = std::move (result)] {
-            auto* model = weak.get();
-            if (model == nullptr)
+    pool.addJob (
+        [token = jobToken, weak = juce::WeakReference<PlayerModel> (this), generation, files, sheetTitle,
+            companionVideo, &library = std::as_const (*store)]
+        {
+            if (! token->alive)
                 return;
-            if (model->jobToken->importGeneration != generation)
-            {
-                // A newer import or saved passage took its place; say what was not added.
-                std::vector<juce::String> names;
-                for (const auto& staged : result.accepted)
-                    names.push_back (staged.source.getFileName());
-                if (! names.empty())
-                    model->showRejected ("A newer import took the place of this one; not added: " + firstNames (names));
-                return;
-            }
+            auto result = stageFiles (library, files, companionVideo, excerptsFolder());
+            juce::MessageManager::callAsync (
+                [weak, generation, sheetTitle, result = std::move (result)]
+                {
+                    auto* model = weak.get();
+                    if (model == nullptr)
+                        return;
+                    if (model->jobToken->importGeneration != generation)
+                    {
+                        // A newer import or saved passage took its place; say what was not added.
+                        std::vector<juce::String> names;
+                        for (const auto& staged : result.accepted)
+                            names.push_back (staged.source.getFileName());
+                        if (! names.empty())
+                            model->showRejected (
+                                "A newer import took the place of this one; not added: " + firstNames (names));
+                        return;
+                    }
 
-            model->importing = false;
-            model->importSheetTitle = sheetTitle;
-            if (! result.rejected.empty())
-                model->showRejected ("skipped " + juce::String ((int) result.rejected.size()) + ": "
-                                     + firstNames (result.rejected));
-            if (! result.accepted.empty())
-            {
-                model->pauseForTyping();
-                model->stageForNaming (result.accepted);
-            }
-            model->sendChangeMessage();
+                    model->importing = false;
+                    model->importSheetTitle = sheetTitle;
+                    if (! result.rejected.empty())
+                        model->showRejected ("skipped " + juce::String ((int) result.rejected.size()) + ": "
+                            + firstNames (result.rejected));
+                    if (! result.accepted.empty())
+                    {
+                        model->pauseForTyping();
+                        model->stageForNaming (result.accepted);
+                    }
+                    model->sendChangeMessage();
+                });
         });
-    });
 }
 
 void PlayerModel::stageForNaming (const std::vector<StagedImport>& accepted)
@@ -217,11 +222,13 @@ void PlayerModel::stageForNaming (const std::vector<StagedImport>& accepted)
 void PlayerModel::commitStagedImports (std::vector<StagedImport> rows)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // Copied first: the rows may be the staged list itself, which is cleared next.
+    const auto items = rows;
     const auto staged = stagedImports.value_or (std::vector<StagedImport> {});
     stagedImports.reset();
     sendChangeMessage();
 
-    if (rows.empty())
+    if (items.empty())
     {
         deleteExcerptSources (staged);
         return;
@@ -229,7 +236,7 @@ void PlayerModel::commitStagedImports (std::vector<StagedImport> rows)
 
     std::vector<Track> added;
     std::vector<StagedImport> copied, failed;
-    for (const auto& item : rows)
+    for (const auto& item : items)
     {
         const auto destination = store->availableDestination (item.source.getFileName());
         if (destination == juce::File() || ! item.source.existsAsFile() || ! item.source.copyFileTo (destination))
@@ -239,8 +246,8 @@ void PlayerModel::commitStagedImports (std::vector<StagedImport> rows)
         }
 
         Track track (destination.getFileName(),
-                     item.title.isNotEmpty() ? item.title : item.source.getFileNameWithoutExtension(), item.soloist,
-                     LibraryStore::capitalisedInstrument (item.instrument), std::nullopt, item.duration);
+            item.title.isNotEmpty() ? item.title : item.source.getFileNameWithoutExtension(), item.soloist,
+            LibraryStore::capitalisedInstrument (item.instrument), std::nullopt, item.duration);
         auto cleanUp = item;
         if (item.video.existsAsFile())
         {

@@ -86,14 +86,18 @@ void PlayerModel::stopSystemRecordingAndImport()
 
     importing = true;
     sendChangeMessage();
-    pool.addJob ([token = jobToken, weak = juce::WeakReference<PlayerModel> (this), file] {
-        if (token->alive)
-            RecordingNormaliser::normalise (file, [&token] { return token->alive.load(); });
-        juce::MessageManager::callAsync ([weak, file] {
-            if (auto* model = weak.get())
-                model->importFiles ({ file }, "Name Recording");
+    pool.addJob (
+        [token = jobToken, weak = juce::WeakReference<PlayerModel> (this), file]
+        {
+            if (token->alive)
+                RecordingNormaliser::normalise (file, [&token] { return token->alive.load(); });
+            juce::MessageManager::callAsync (
+                [weak, file]
+                {
+                    if (auto* model = weak.get())
+                        model->importFiles ({ file }, "Name Recording");
+                });
         });
-    });
 }
 
 void PlayerModel::cancelSystemRecording()

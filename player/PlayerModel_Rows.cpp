@@ -91,9 +91,9 @@ std::vector<Track> PlayerModel::filteredTracks() const
     for (const auto& track : tracks)
     {
         const bool matches = track.title.toLowerCase().contains (query) || track.soloist.toLowerCase().contains (query)
-                             || track.instrument.toLowerCase().contains (query)
-                             || std::any_of (track.licks.begin(), track.licks.end(),
-                                             [&] (const Note& note) { return noteMatches (note, query); });
+            || track.instrument.toLowerCase().contains (query)
+            || std::any_of (
+                track.licks.begin(), track.licks.end(), [&] (const Note& note) { return noteMatches (note, query); });
         if (matches)
             result.push_back (track);
     }

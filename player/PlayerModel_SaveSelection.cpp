@@ -23,7 +23,8 @@ void PlayerModel::saveRangeAsNewTrack (double start, double end)
     // The name is claimed here, on the message thread, so saves running together never share
     // a file and nothing already in the folder is replaced.
     const auto folder = excerptsFolder();
-    folder.createDirectory();
+    if (folder != juce::File())
+        folder.createDirectory();
     const auto destination = createFreshFile (
         folder, juce::File::createLegalFileName (track.title + " " + label.replaceCharacter (':', '.')), ".wav");
     if (destination == juce::File())
@@ -37,46 +38,49 @@ void PlayerModel::saveRangeAsNewTrack (double start, double end)
     const int generation = ++jobToken->importGeneration;
 
     // The store outlives every job: the model waits for its pool before the store goes.
-    pool.addJob ([token = jobToken, weak = juce::WeakReference<PlayerModel> (this), generation, source, destination,
-                  start, end, track, label, &library = std::as_const (*store)] {
-        if (! token->alive)
+    pool.addJob (
+        [token = jobToken, weak = juce::WeakReference<PlayerModel> (this), generation, source, destination, start, end,
+            track, label, &library = std::as_const (*store)]
         {
-            destination.deleteFile();
-            return;
-        }
-        const auto error = OfflineRenderer::renderRange (source, destination, start, end,
-                                                         [&token] { return token->alive.load(); });
-        auto staging = error.isEmpty() ? library.stageImports ({ destination }) : LibraryStore::Staging {};
-
-        juce::MessageManager::callAsync ([weak, generation, error, staging = std::move (staging), track, label,
-                                          destination]() mutable {
-            auto* model = weak.get();
-            // Only this save's own file goes: its name was claimed for it alone.
-            if (model == nullptr || model->jobToken->importGeneration != generation)
+            if (! token->alive)
             {
                 destination.deleteFile();
                 return;
             }
+            const auto error = OfflineRenderer::renderRange (
+                source, destination, start, end, [&token] { return token->alive.load(); });
+            auto staging = error.isEmpty() ? library.stageImports ({ destination }) : LibraryStore::Staging {};
 
-            model->importing = false;
-            if (error.isEmpty() && ! staging.accepted.empty())
-            {
-                auto& first = staging.accepted.front();
-                first.title = track.title + " (" + label + ")";
-                first.soloist = track.soloist;
-                first.instrument = track.instrument;
-                model->importSheetTitle = {};
-                model->pauseForTyping();
-                model->stageForNaming (staging.accepted);
-            }
-            else
-            {
-                destination.deleteFile();
-                model->showRejected (error.isNotEmpty() ? error : "Couldn't make a track from the selection.");
-            }
-            model->sendChangeMessage();
+            juce::MessageManager::callAsync (
+                [weak, generation, error, staging = std::move (staging), track, label, destination]() mutable
+                {
+                    auto* model = weak.get();
+                    // Only this save's own file goes: its name was claimed for it alone.
+                    if (model == nullptr || model->jobToken->importGeneration != generation)
+                    {
+                        destination.deleteFile();
+                        return;
+                    }
+
+                    model->importing = false;
+                    if (error.isEmpty() && ! staging.accepted.empty())
+                    {
+                        auto& first = staging.accepted.front();
+                        first.title = track.title + " (" + label + ")";
+                        first.soloist = track.soloist;
+                        first.instrument = track.instrument;
+                        model->importSheetTitle = {};
+                        model->pauseForTyping();
+                        model->stageForNaming (staging.accepted);
+                    }
+                    else
+                    {
+                        destination.deleteFile();
+                        model->showRejected (error.isNotEmpty() ? error : "Couldn't make a track from the selection.");
+                    }
+                    model->sendChangeMessage();
+                });
         });
-    });
 }
 
 } // namespace orvanthe

@@ -21,8 +21,8 @@ void PlayerModel::setNotesViewerOpen (bool open)
         if (selectedTrackID)
             persistTrackState();
 
-        snapshot = PlayerSnapshot { selectedTrackID, sidebarSelection, sidebarAnchor, activeNoteId,
-                                    noteSelection,   viewStart,        viewSpan };
+        snapshot = PlayerSnapshot { selectedTrackID, sidebarSelection, sidebarAnchor, activeNoteId, noteSelection,
+            viewStart, viewSpan };
         notesViewerOpen = true;
         speed = viewerSpeed;
         monoSum = viewerMonoSum;

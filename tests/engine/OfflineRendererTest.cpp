@@ -75,14 +75,14 @@ TEST_P (OfflineRendererExact, CopiesExactlyTheTruncatedFramesAsDecoded)
     ASSERT_EQ (out.audio.getNumSamples(), c.last - c.first);
     for (int ch = 0; ch < c.channels; ++ch)
         for (int i = 0; i < out.audio.getNumSamples(); ++i)
-            ASSERT_EQ (out.audio.getSample (ch, i), fixtureSample (ch, c.first + i)) << "channel " << ch << " frame " << i;
+            ASSERT_EQ (out.audio.getSample (ch, i), fixtureSample (ch, c.first + i))
+                << "channel " << ch << " frame " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Fixtures, OfflineRendererExact,
-    ::testing::Values (ExactCase { 48000.0, 1, 0.25, 1.875, 12000, 90000 },      // mono 48 kHz, three blocks
-                       ExactCase { 44100.0, 2, 0.1234, 1.5, 5441, 66150 },    // stereo 44.1 kHz, truncated ends
-                       ExactCase { 44100.0, 2, -3.0, 99.0, 0, 88200 }));      // clamped to the file
+INSTANTIATE_TEST_SUITE_P (Fixtures, OfflineRendererExact,
+    ::testing::Values (ExactCase { 48000.0, 1, 0.25, 1.875, 12000, 90000 }, // mono 48 kHz, three blocks
+        ExactCase { 44100.0, 2, 0.1234, 1.5, 5441, 66150 }, // stereo 44.1 kHz, truncated ends
+        ExactCase { 44100.0, 2, -3.0, 99.0, 0, 88200 })); // clamped to the file
 
 struct FailureCase
 {
@@ -110,13 +110,13 @@ TEST_P (OfflineRendererFailure, SaysWhatWentWrong)
     EXPECT_EQ (OfflineRenderer::renderRange (source, folder / "out.wav", c.start, c.end), c.error) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Ranges, OfflineRendererFailure,
-    ::testing::Values (FailureCase { "wholly after the end", 5.0, 6.0, "The selection is too short to make a track from." },
-                       FailureCase { "one frame short of 0.05 s", 1.0, 1.0 + 2399.0 / 48000.0,
-                                     "The selection is too short to make a track from." },
-                       FailureCase { "not a number", std::nan (""), std::nan (""),
-                                     "The selection is too short to make a track from." }));
+INSTANTIATE_TEST_SUITE_P (Ranges, OfflineRendererFailure,
+    ::testing::Values (
+        FailureCase { "wholly after the end", 5.0, 6.0, "The selection is too short to make a track from." },
+        FailureCase { "one frame short of 0.05 s", 1.0, 1.0 + 2399.0 / 48000.0,
+            "The selection is too short to make a track from." },
+        FailureCase {
+            "not a number", std::nan (""), std::nan (""), "The selection is too short to make a track from." }));
 
 TEST (OfflineRenderer, ExactlyFiftyMillisecondsIsEnough)
 {
@@ -137,7 +137,7 @@ TEST (OfflineRenderer, UnreadableSourceAndUnwritableDestination)
     const auto source = folder / "source.wav";
     ASSERT_TRUE (test::writeWav (source, 48000.0, 1, 96000, fixtureSample));
     EXPECT_EQ (OfflineRenderer::renderRange (source, folder.path().getChildFile ("missing-folder/out.wav"), 0.0, 1.0),
-               "Couldn't write the new track.");
+        "Couldn't write the new track.");
 }
 
 TEST (OfflineRenderer, OverwritesTheReservedFileInPlace)
@@ -162,7 +162,7 @@ TEST (OfflineRenderer, StopsBetweenBlocksWhenAskedTo)
     ASSERT_TRUE (test::writeWav (source, 48000.0, 1, 96000, fixtureSample));
     int asked = 0;
     EXPECT_EQ (OfflineRenderer::renderRange (source, folder / "out.wav", 0.0, 2.0, [&] { return ++asked < 2; }),
-               "Couldn't write the new track.");
+        "Couldn't write the new track.");
     EXPECT_EQ (asked, 2);
 }
 

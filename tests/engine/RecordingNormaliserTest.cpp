@@ -38,15 +38,14 @@ TEST_P (NormalisationGain, FollowsTheRule)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Table, NormalisationGain,
+INSTANTIATE_TEST_SUITE_P (Table, NormalisationGain,
     ::testing::Values (GainCase { "-20 dB is raised to -1 dB", 0.1f, 8.91f },
-                       GainCase { "-1 dB is left alone", 0.891f, std::nullopt },
-                       GainCase { "within 0.1 dB of -1 dB is left alone", 0.9f, std::nullopt },
-                       GainCase { "silence is left alone", 0.0f, std::nullopt },
-                       GainCase { "not a number is left alone", std::nanf (""), std::nullopt },
-                       GainCase { "very quiet is raised by 30 dB at most", 0.0001f, 31.62f },
-                       GainCase { "over full scale is lowered", 2.0f, 0.4455f }));
+        GainCase { "-1 dB is left alone", 0.891f, std::nullopt },
+        GainCase { "within 0.1 dB of -1 dB is left alone", 0.9f, std::nullopt },
+        GainCase { "silence is left alone", 0.0f, std::nullopt },
+        GainCase { "not a number is left alone", std::nanf (""), std::nullopt },
+        GainCase { "very quiet is raised by 30 dB at most", 0.0001f, 31.62f },
+        GainCase { "over full scale is lowered", 2.0f, 0.4455f }));
 
 float filePeak (const juce::File& file, unsigned int* bits = nullptr)
 {
@@ -68,9 +67,10 @@ TEST (RecordingNormaliser, RaisesAQuietRecordingInPlaceAsFloat)
     test::TempFolder folder;
     const auto file = folder / "Recording.wav";
     // 1.5 s of stereo: several blocks, the loudest sample in the right channel of the last one.
-    ASSERT_TRUE (test::writeWav (file, 48000.0, 2, 72000, [] (int ch, juce::int64 i) {
-        return i == 70000 && ch == 1 ? -0.1f : 0.05f * std::sin ((float) i * 0.01f);
-    }, 32));
+    ASSERT_TRUE (test::writeWav (
+        file, 48000.0, 2, 72000,
+        [] (int ch, juce::int64 i) { return i == 70000 && ch == 1 ? -0.1f : 0.05f * std::sin ((float) i * 0.01f); },
+        32));
 
     ASSERT_TRUE (RecordingNormaliser::normalise (file));
 
@@ -86,9 +86,8 @@ TEST (RecordingNormaliser, LeavesSilenceAndFullLevelUntouched)
     {
         test::TempFolder folder;
         const auto file = folder / "Recording.wav";
-        ASSERT_TRUE (test::writeWav (file, 48000.0, 1, 4800, [level] (int, juce::int64 i) {
-            return i == 100 ? level : 0.0f;
-        }, 32));
+        ASSERT_TRUE (test::writeWav (
+            file, 48000.0, 1, 4800, [level] (int, juce::int64 i) { return i == 100 ? level : 0.0f; }, 32));
         const auto before = test::readBytes (file);
         EXPECT_FALSE (RecordingNormaliser::normalise (file));
         EXPECT_EQ (test::readBytes (file), before) << level;
@@ -99,7 +98,8 @@ TEST (RecordingNormaliser, AFailedRewriteKeepsTheRecording)
 {
     test::TempFolder folder;
     const auto file = folder / "Recording.wav";
-    ASSERT_TRUE (test::writeWav (file, 48000.0, 1, 96000, [] (int, juce::int64) { return 0.1f; }, 32));
+    ASSERT_TRUE (test::writeWav (
+        file, 48000.0, 1, 96000, [] (int, juce::int64) { return 0.1f; }, 32));
     const auto before = test::readBytes (file);
     int asked = 0;
     // Measuring asks for each of its 3 blocks; the rewrite is stopped after its first block.

@@ -101,9 +101,11 @@ juce::File PlayerHarness::mediaFile (const juce::Uuid& id)
     return {};
 }
 
-PlayerModel& PlayerHarness::makeModel()
+PlayerModel& PlayerHarness::makeModel (std::unique_ptr<SystemAudioRecorder::Source> recorderSource)
 {
-    player = std::make_unique<PlayerModel> (std::move (pendingStore), std::make_unique<SilentRecorderSource>());
+    if (recorderSource == nullptr)
+        recorderSource = std::make_unique<SilentRecorderSource>();
+    player = std::make_unique<PlayerModel> (std::move (pendingStore), std::move (recorderSource));
     driver = std::make_unique<EngineDriver> (player->engine, sampleRate);
     return *player;
 }

@@ -87,8 +87,9 @@ public:
     void editTrack (const juce::Uuid& id, const std::function<void (Track&)>& edit);
     juce::File mediaFile (const juce::Uuid& id);
 
-    /** Makes the model over the library built so far; its recorder records a SilentRecorderSource. */
-    PlayerModel& makeModel();
+    /** Makes the model over the library built so far; its recorder records the given source,
+        or a SilentRecorderSource. */
+    PlayerModel& makeModel (std::unique_ptr<SystemAudioRecorder::Source> recorderSource = {});
     PlayerModel& model() { return *player; }
     bool hasModel() const { return player != nullptr; }
     void destroyModel();

@@ -12,12 +12,13 @@ namespace
 juce::File isolatedBase()
 {
     static const TempFolder base;
-    static const bool set = [] {
+    static const bool set = []
+    {
         const auto data = base.path().getChildFile ("data");
         const auto tmp = base.path().getChildFile ("tmp");
         return data.createDirectory() && tmp.createDirectory()
-               && ::setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1) == 0
-               && ::setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1) == 0;
+            && ::setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1) == 0
+            && ::setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1) == 0;
     }();
     juce::ignoreUnused (set);
     return base.path();

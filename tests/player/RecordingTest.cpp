@@ -1,0 +1,174 @@
+#include "PlayerHarness.h"
+#include "model/SharedFormatManager.h"
+#include "tests/support/UserFolders.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanthe::test
+{
+namespace
+{
+
+/** Sound handed in by the test, as the sound server's client thread would. */
+class FakeSystemSound final : public SystemAudioRecorder::Source
+{
+public:
+    explicit FakeSystemSound (double rate)
+        : sampleRate (rate)
+    {
+    }
+
+    juce::String open (double& rate, int& channels) override
+    {
+        rate = sampleRate;
+        channels = 1;
+        return {};
+    }
+
+    juce::String start (BlockHandler h) override
+    {
+        handler = std::move (h);
+        return {};
+    }
+
+    void close() override { handler = nullptr; }
+
+    /** `seconds` of a constant level, in blocks, waiting for the disk writer now and then. */
+    void play (double seconds, float level)
+    {
+        ASSERT_TRUE (handler != nullptr);
+        const int block = 4096;
+        std::vector<float> samples ((size_t) block, level);
+        auto frames = (juce::int64) (seconds * sampleRate);
+        for (int n = 0; frames > 0; frames -= block, ++n)
+        {
+            handler (samples.data(), (int) std::min<juce::int64> (block, frames), 1);
+            if (n % 8 == 7)
+                juce::Thread::sleep (2);
+        }
+    }
+
+    double sampleRate;
+    BlockHandler handler;
+};
+
+class PlayerRecording : public ::testing::Test
+{
+protected:
+    struct Isolation
+    {
+        Isolation() { isolateUserFolders(); }
+    } isolation;
+    PlayerHarness harness;
+    juce::Uuid before = harness.addTrack ("Before", 2.0);
+    FakeSystemSound* sound = nullptr; // owned by the model's recorder
+
+    PlayerModel& makeModel (double rate = 48000.0)
+    {
+        auto source = std::make_unique<FakeSystemSound> (rate);
+        sound = source.get();
+        auto& model = harness.makeModel (std::move (source));
+        model.select (before, true);
+        return model;
+    }
+
+    static float filePeak (const juce::File& file)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (file));
+        if (reader == nullptr)
+            return -1.0f;
+        juce::Range<float> range;
+        reader->readMaxLevels (0, reader->lengthInSamples, &range, 1);
+        return std::max (-range.getStart(), range.getEnd());
+    }
+};
+
+TEST_F (PlayerRecording, StartingEmptiesThePlayerAndUnloadsTheEngine)
+{
+    auto& model = makeModel();
+    harness.play (0.2);
+    ASSERT_TRUE (model.playing);
+
+    EXPECT_EQ (model.startSystemRecording(), "");
+
+    EXPECT_FALSE (model.playing);
+    EXPECT_FALSE (model.selectedTrackID.has_value());
+    EXPECT_FALSE (model.engine.isLoaded());
+    EXPECT_EQ (model.trackBeforeRecording, before);
+    EXPECT_EQ (model.playhead, 0.0);
+    EXPECT_EQ (model.startSystemRecording(), ""); // already running: nothing changes
+    EXPECT_EQ (model.trackBeforeRecording, before);
+}
+
+TEST_F (PlayerRecording, ASilentRecordingBringsThePreviousTrackBack)
+{
+    auto& model = makeModel();
+    ASSERT_EQ (model.startSystemRecording(), "");
+    sound->play (0.5, 0.0f);
+
+    model.stopSystemRecordingAndImport();
+
+    EXPECT_EQ (model.selectedTrackID, before);
+    EXPECT_FALSE (model.playing);
+    EXPECT_FALSE (model.importing);
+    EXPECT_FALSE (model.recorder.isRecording());
+}
+
+TEST_F (PlayerRecording, ARecordingWithSoundIsNormalisedAndOffered)
+{
+    auto& model = makeModel();
+    ASSERT_EQ (model.startSystemRecording(), "");
+    sound->play (1.0, 0.1f);
+
+    model.stopSystemRecordingAndImport();
+    EXPECT_TRUE (model.importing);
+    ASSERT_TRUE (dispatchUntil ([&] { return model.stagedImports.has_value(); }, 20000));
+
+    EXPECT_FALSE (model.selectedTrackID.has_value());
+    EXPECT_EQ (model.importSheetTitle, "Name Recording");
+    const auto file = model.stagedImports->front().source;
+    EXPECT_TRUE (file.getFileName().startsWith ("Recording ")) << file.getFullPathName();
+    EXPECT_NEAR (filePeak (file), 0.891f, 1.0e-3f);
+}
+
+TEST_F (PlayerRecording, AnEarlierRecordingOfTheSameMinuteKeepsItsFile)
+{
+    auto& model = makeModel();
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_EQ (model.startSystemRecording(), "");
+        sound->play (0.3, 0.5f);
+        model.stopSystemRecordingAndImport();
+        ASSERT_TRUE (dispatchUntil ([&] { return ! model.importing; }, 20000));
+    }
+    ASSERT_TRUE (model.stagedImports.has_value());
+    ASSERT_EQ (model.stagedImports->size(), 2u);
+    EXPECT_NE ((*model.stagedImports)[0].source, (*model.stagedImports)[1].source);
+    EXPECT_TRUE ((*model.stagedImports)[0].source.existsAsFile());
+    EXPECT_TRUE ((*model.stagedImports)[1].source.existsAsFile());
+}
+
+TEST_F (PlayerRecording, StopsByItselfAtTwentyMinutes)
+{
+    auto& model = makeModel (1000.0);
+    ASSERT_EQ (model.startSystemRecording(), "");
+    sound->play (1199.0, 0.3f);
+    ASSERT_TRUE (dispatchUntil ([&] { return model.recorder.elapsedSeconds() >= 1198.9; }, 20000));
+    model.tick();
+    EXPECT_TRUE (model.recorder.isRecording());
+
+    sound->play (2.0, 0.3f);
+    // The model's own timer may get there first while the loop runs; either way one tick stops it.
+    ASSERT_TRUE (dispatchUntil (
+        [&] { return ! model.recorder.isRecording() || model.recorder.elapsedSeconds() >= 1200.0; }, 20000));
+    model.tick();
+
+    EXPECT_FALSE (model.recorder.isRecording());
+    ASSERT_TRUE (dispatchUntil ([&] { return model.stagedImports.has_value(); }, 20000));
+    // The recorder stops taking blocks at 1200 s; the block that crosses the mark is kept whole.
+    EXPECT_GE (model.stagedImports->front().duration, 1200.0);
+    EXPECT_LE (model.stagedImports->front().duration, 1202.0);
+}
+
+} // namespace
+} // namespace orvanthe::test

@@ -7,9 +7,9 @@ namespace orvanthe
 {
 
 ConfirmPrompt::ConfirmPrompt (const juce::String& titleText, const juce::String& bodyText,
-                              const juce::String& confirmLabel, std::function<void()> confirm,
-                              std::function<void()> cancel)
-    : SheetBase (titleText, 360), body (bodyText)
+    const juce::String& confirmLabel, std::function<void()> confirm, std::function<void()> cancel)
+    : SheetBase (titleText, 360)
+    , body (bodyText)
 {
     primaryButton.text = confirmLabel;
     primaryButton.repaint();
@@ -50,15 +50,16 @@ juce::String ConfirmPrompt::deleteTracksBody (const std::vector<juce::String>& t
         text << juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
     if (text.isNotEmpty())
         text << "\n\n";
-    return text + "This removes the track and moves Orvanthe's audio copy to the Trash. "
-                  "Files you originally dragged in are not touched.";
+    return text
+        + "This removes the track and moves Orvanthe's audio copy to the Trash. "
+          "Files you originally dragged in are not touched.";
 }
 
 juce::String ConfirmPrompt::deleteNoteBody (const juce::String& noteName)
 {
     return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9c")) + noteName
-           + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9d"))
-           + " will be removed from this track.\n\nThe audio is untouched, and Ctrl+Z brings the note back.";
+        + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9d"))
+        + " will be removed from this track.\n\nThe audio is untouched, and Ctrl+Z brings the note back.";
 }
 
 } // namespace orvanthe

@@ -13,7 +13,7 @@ class ConfirmPrompt : public SheetBase
 {
 public:
     ConfirmPrompt (const juce::String& title, const juce::String& body, const juce::String& confirmLabel,
-                   std::function<void()> confirm, std::function<void()> cancel);
+        std::function<void()> confirm, std::function<void()> cancel);
     ~ConfirmPrompt() override;
 
     void paint (juce::Graphics&) override;

@@ -17,7 +17,8 @@ bool isExistingFile (const juce::File& file)
 }
 } // namespace
 
-ImportSheet::Row::Row (const StagedImport& staged) : item (staged)
+ImportSheet::Row::Row (const StagedImport& staged)
+    : item (staged)
 {
     for (auto* field : { &titleField, &soloistField, &instrumentField })
         addAndMakeVisible (*field);
@@ -70,10 +71,10 @@ void ImportSheet::Row::paint (juce::Graphics& g)
     g.setColour (Theme::inkMuted());
     g.setFont (AppFonts::font (10, AppFonts::Weight::Regular));
     g.drawText (PlayerModel::timeString (item.duration), 18 + iw - durationWidth, 9, durationWidth, th,
-                juce::Justification::centredRight, false);
+        juce::Justification::centredRight, false);
     const auto fileLine = isExistingFile (item.video)
-                              ? item.video.getFileName() + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  audio + video"))
-                              : item.source.getFileName();
+        ? item.video.getFileName() + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  audio + video"))
+        : item.source.getFileName();
     g.drawText (fileLine, 18, 9, iw - durationWidth, th, juce::Justification::centredLeft, true);
 
     g.setColour (Theme::ink().withAlpha ((juce::uint8) 0x26));
@@ -81,8 +82,8 @@ void ImportSheet::Row::paint (juce::Graphics& g)
 }
 
 ImportSheet::ImportSheet (PlayerModel& playerModel)
-    : SheetBase (playerModel.importSheetTitle.isNotEmpty() ? playerModel.importSheetTitle : "Name these files", 560),
-      model (playerModel)
+    : SheetBase (playerModel.importSheetTitle.isNotEmpty() ? playerModel.importSheetTitle : "Name these files", 560)
+    , model (playerModel)
 {
     primaryButton.text = "Add";
     primaryButton.repaint();

@@ -9,7 +9,9 @@
 namespace orvanthe
 {
 
-InfoSheet::InfoSheet (PlayerModel& playerModel) : SheetBase ("Edit info", 360), model (playerModel)
+InfoSheet::InfoSheet (PlayerModel& playerModel)
+    : SheetBase ("Edit info", 360)
+    , model (playerModel)
 {
     const auto prompt = model.infoPrompt.value_or (PlayerModel::InfoPrompt {});
     for (auto* field : { &songField, &soloistField, &instrumentField, &yearField })

@@ -6,7 +6,8 @@
 namespace orvanthe
 {
 
-LabelledField::LabelledField (const juce::String& captionText) : caption (captionText)
+LabelledField::LabelledField (const juce::String& captionText)
+    : caption (captionText)
 {
     editor.setMultiLine (false);
     editor.setReturnKeyStartsNewLine (false);

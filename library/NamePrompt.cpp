@@ -6,7 +6,7 @@ namespace orvanthe
 {
 
 NamePrompt::NamePrompt (const juce::String& titleText, const juce::String& initialText,
-                        std::function<void (const juce::String&)> commit, std::function<void()> cancel)
+    std::function<void (const juce::String&)> commit, std::function<void()> cancel)
     : SheetBase (titleText, 320)
 {
     addAndMakeVisible (nameField);

@@ -13,7 +13,7 @@ class NamePrompt : public SheetBase
 public:
     /** `commit` gets the typed text as it stands (untrimmed). */
     NamePrompt (const juce::String& title, const juce::String& initialText,
-                std::function<void (const juce::String&)> commit, std::function<void()> cancel);
+        std::function<void (const juce::String&)> commit, std::function<void()> cancel);
     ~NamePrompt() override;
 
     void layoutBody (juce::Rectangle<int> area) override;

@@ -18,7 +18,9 @@ juce::String sheetTitle (const PlayerModel& model)
 } // namespace
 
 NotePromptSheet::NotePromptSheet (PlayerModel& playerModel)
-    : SheetBase (sheetTitle (playerModel), 340), model (playerModel), allTags (playerModel.allNoteTags())
+    : SheetBase (sheetTitle (playerModel), 340)
+    , model (playerModel)
+    , allTags (playerModel.allNoteTags())
 {
     const auto prompt = model.notePrompt.value_or (PlayerModel::NotePrompt {});
     for (auto* field : { &nameField, &tagsField })
@@ -51,15 +53,13 @@ NotePromptSheet::NotePromptSheet (PlayerModel& playerModel)
 
 NotePromptSheet::~NotePromptSheet() = default;
 
-std::vector<juce::String> NotePromptSheet::suggestionsFor (const std::vector<juce::String>& tags,
-                                                           const juce::String& text)
+std::vector<juce::String> NotePromptSheet::suggestionsFor (
+    const std::vector<juce::String>& tags, const juce::String& text)
 {
     const int comma = text.lastIndexOfChar (',');
     const auto before = comma < 0 ? text : text.substring (0, comma);
-    const auto fragment = (comma < 0 ? text : text.substring (comma + 1))
-                              .trim()
-                              .trimCharactersAtStart ("#")
-                              .toLowerCase();
+    const auto fragment
+        = (comma < 0 ? text : text.substring (comma + 1)).trim().trimCharactersAtStart ("#").toLowerCase();
     std::set<juce::String> typed;
     for (const auto& tag : PlayerModel::parseTags (before))
         typed.insert (tag.toLowerCase());
@@ -125,7 +125,8 @@ void NotePromptSheet::layoutBody (juce::Rectangle<int> area)
     const auto font = AppFonts::font (9, AppFonts::Weight::Medium);
     for (auto& chip : suggestions)
     {
-        const int chipWidth = std::min ((int) std::ceil (font.getStringWidthFloat (chip->text())) + 12, area.getWidth());
+        const int chipWidth
+            = std::min ((int) std::ceil (font.getStringWidthFloat (chip->text())) + 12, area.getWidth());
         if (chipWidth > row.getWidth() && rowNumber == 1)
         {
             take (4);

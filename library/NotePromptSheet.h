@@ -30,14 +30,15 @@ public:
 
     /** The tags of `allTags` (in order) worth offering for the tags text: neither typed before
         the last comma nor equal to the fragment after it, and containing that fragment. */
-    static std::vector<juce::String> suggestionsFor (const std::vector<juce::String>& allTags,
-                                                     const juce::String& text);
+    static std::vector<juce::String> suggestionsFor (
+        const std::vector<juce::String>& allTags, const juce::String& text);
     /** The tags text after choosing `tag` for the fragment after the last comma. */
     static juce::String textWithTag (const juce::String& text, const juce::String& tag);
 
     PlayerModel& model;
     LabelledField nameField { "name" };
-    LabelledField tagsField { juce::String (juce::CharPointer_UTF8 ("tags \xe2\x80\x94 comma separated, e.g. ii-V, blues")) };
+    LabelledField tagsField { juce::String (
+        juce::CharPointer_UTF8 ("tags \xe2\x80\x94 comma separated, e.g. ii-V, blues")) };
     const std::vector<juce::String> allTags;
     std::vector<std::unique_ptr<TagSuggestion>> suggestions;
 };

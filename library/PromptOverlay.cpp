@@ -13,7 +13,8 @@
 namespace orvanthe
 {
 
-PromptOverlay::PromptOverlay (PlayerModel& playerModel) : model (playerModel)
+PromptOverlay::PromptOverlay (PlayerModel& playerModel)
+    : model (playerModel)
 {
     setVisible (false);
     setInterceptsMouseClicks (true, true);
@@ -146,8 +147,8 @@ std::unique_ptr<SheetBase> PromptOverlay::makeGroupNameSheet (bool noteGroup)
 {
     auto& prompt = noteGroup ? model.noteGroupPrompt : model.groupPrompt;
     const bool rename = prompt && prompt->groupId.has_value();
-    const juce::String title = noteGroup ? (rename ? "Rename Note Group" : "New Note Group")
-                                         : (rename ? "Rename Group" : "New Group");
+    const juce::String title
+        = noteGroup ? (rename ? "Rename Note Group" : "New Note Group") : (rename ? "Rename Group" : "New Group");
     return std::make_unique<NamePrompt> (
         title, prompt ? prompt->name : juce::String(),
         [this, noteGroup, &prompt] (const juce::String& text)
@@ -167,7 +168,7 @@ std::unique_ptr<SheetBase> PromptOverlay::makeGroupNameSheet (bool noteGroup)
         });
 }
 
-void PromptOverlay::mouseDown (const juce::MouseEvent&) {}
+void PromptOverlay::mouseDown (const juce::MouseEvent&) { }
 
 void PromptOverlay::paint (juce::Graphics& g)
 {

@@ -14,14 +14,15 @@ constexpr int margin = 18;
 
 int buttonWidth (const SmallButton& button)
 {
-    return button.fixedWidth > 0 ? button.fixedWidth
-                                 : (int) std::ceil (AppFonts::font (10, AppFonts::Weight::Medium)
-                                                        .getStringWidthFloat (button.text))
-                                       + 16;
+    return button.fixedWidth > 0
+        ? button.fixedWidth
+        : (int) std::ceil (AppFonts::font (10, AppFonts::Weight::Medium).getStringWidthFloat (button.text)) + 16;
 }
 } // namespace
 
-SheetBase::SheetBase (const juce::String& titleText, int sheetWidth) : title (titleText), width (sheetWidth)
+SheetBase::SheetBase (const juce::String& titleText, int sheetWidth)
+    : title (titleText)
+    , width (sheetWidth)
 {
     primaryButton.toggled = true;
     cancelButton.onClick = [this]
@@ -41,7 +42,7 @@ SheetBase::SheetBase (const juce::String& titleText, int sheetWidth) : title (ti
 
 SheetBase::~SheetBase() = default;
 
-void SheetBase::focusFirst() {}
+void SheetBase::focusFirst() { }
 
 bool SheetBase::hasTitleRule() const
 {
@@ -51,7 +52,7 @@ bool SheetBase::hasTitleRule() const
 juce::Rectangle<int> SheetBase::titleArea() const
 {
     return { margin, margin, std::max (getWidth() - 2 * margin, 0),
-             std::min (std::max (getHeight() - 2 * margin, 0), 14) };
+        std::min (std::max (getHeight() - 2 * margin, 0), 14) };
 }
 
 void SheetBase::paint (juce::Graphics& g)
@@ -67,7 +68,7 @@ void SheetBase::paint (juce::Graphics& g)
 bool SheetBase::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier
-                      | juce::ModifierKeys::altModifier | juce::ModifierKeys::commandModifier;
+        | juce::ModifierKeys::altModifier | juce::ModifierKeys::commandModifier;
     if (key.getModifiers().testFlags (mods))
         return false;
     if (key.getKeyCode() == juce::KeyPress::returnKey)

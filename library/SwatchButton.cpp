@@ -7,7 +7,8 @@
 namespace orvanthe
 {
 
-SwatchButton::SwatchButton (int colourLabel) : label (colourLabel)
+SwatchButton::SwatchButton (int colourLabel)
+    : label (colourLabel)
 {
     setTooltip (label >= 1 && label <= 8 ? juce::String (Theme::trackColorNames[(size_t) label - 1]) : "No colour");
 }
@@ -21,7 +22,8 @@ void SwatchButton::paint (juce::Graphics& g)
         r = r.expanded (1.0f);
 
     const bool coloured = label >= 1 && label <= 8;
-    g.setColour (coloured ? juce::Colour (Theme::trackColorHexes[(size_t) label - 1]).withAlpha (1.0f) : Theme::surface());
+    g.setColour (
+        coloured ? juce::Colour (Theme::trackColorHexes[(size_t) label - 1]).withAlpha (1.0f) : Theme::surface());
     g.fillRoundedRectangle (r, 4.0f);
 
     if (! coloured)
@@ -33,8 +35,7 @@ void SwatchButton::paint (juce::Graphics& g)
     const float thickness = selected ? 2.0f : 1.0f;
     g.setColour (selected ? Theme::ink() : Theme::line());
     const auto outline = juce::Rectangle<float> (r.getX() + thickness / 2, r.getY() + thickness / 2,
-                                                 std::max (r.getWidth() - thickness, 0.0f),
-                                                 std::max (r.getHeight() - thickness, 0.0f));
+        std::max (r.getWidth() - thickness, 0.0f), std::max (r.getHeight() - thickness, 0.0f));
     g.drawRoundedRectangle (outline, 4.0f, thickness);
 }
 

@@ -7,7 +7,8 @@
 namespace orvanthe
 {
 
-TagSuggestion::TagSuggestion (const juce::String& tagText) : tag (tagText)
+TagSuggestion::TagSuggestion (const juce::String& tagText)
+    : tag (tagText)
 {
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
@@ -22,8 +23,8 @@ juce::String TagSuggestion::text() const
 
 void TagSuggestion::paint (juce::Graphics& g)
 {
-    const juce::Rectangle<float> r (0.5f, 0.5f, std::max ((float) getWidth() - 1.0f, 0.0f),
-                                    std::max ((float) getHeight() - 1.0f, 0.0f));
+    const juce::Rectangle<float> r (
+        0.5f, 0.5f, std::max ((float) getWidth() - 1.0f, 0.0f), std::max ((float) getHeight() - 1.0f, 0.0f));
     g.setColour (hover ? Theme::hover() : Theme::windowBackground());
     g.fillRoundedRectangle (r, 4.0f);
     g.setColour (Theme::line());

@@ -24,8 +24,8 @@ TEST (ConfirmPrompt, DeleteTextsForOneAndSeveralTracks)
     EXPECT_EQ (ConfirmPrompt::deleteTracksBody ({ "A", "B", "C", "D", "E" }), "A, B, C" + ellipsis + "\n\n" + sentence);
     EXPECT_EQ (ConfirmPrompt::deleteTracksBody ({}), sentence);
     EXPECT_EQ (ConfirmPrompt::deleteNoteBody ("Riff 1"),
-               juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9cRiff 1\xe2\x80\x9d will be removed from this track.\n\n"
-                                                     "The audio is untouched, and Ctrl+Z brings the note back.")));
+        juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9cRiff 1\xe2\x80\x9d will be removed from this track.\n\n"
+                                              "The audio is untouched, and Ctrl+Z brings the note back.")));
 }
 
 TEST (ConfirmPrompt, BodyHeightFollowsTheText)

@@ -136,8 +136,8 @@ TEST (ImportSheet, SevenRowsScrollAndOneRowDoesNot)
         EXPECT_EQ (sheet->viewport.getHeight(), count == 1 ? 120 : 420);
         EXPECT_EQ (sheet->content.getWidth(), count == 1 ? 558 : 550);
         EXPECT_EQ (sheet->content.getHeight(), count == 1 ? 120 : 518);
-        EXPECT_EQ (sheet->rows.back()->getBounds(),
-                   juce::Rectangle<int> (0, 74 * (count - 1), sheet->content.getWidth(), 74));
+        EXPECT_EQ (
+            sheet->rows.back()->getBounds(), juce::Rectangle<int> (0, 74 * (count - 1), sheet->content.getWidth(), 74));
         const auto& row = *sheet->rows.front();
         EXPECT_EQ (row.instrumentField.getBounds(), juce::Rectangle<int> (row.getWidth() - 18 - 110, 28, 110, 36));
         EXPECT_EQ (row.soloistField.getRight(), row.getWidth() - 18 - 110 - 8);

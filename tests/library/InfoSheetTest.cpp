@@ -19,13 +19,14 @@ struct InfoFixture
     InfoFixture()
     {
         id = s.addTrack ("Giant Steps");
-        s.model->store->update (id, [] (Track& t)
-        {
-            t.soloist = "Coltrane";
-            t.instrument = "Tenor Sax";
-            t.year = 1960;
-            t.colorLabel = 2;
-        });
+        s.model->store->update (id,
+            [] (Track& t)
+            {
+                t.soloist = "Coltrane";
+                t.instrument = "Tenor Sax";
+                t.year = 1960;
+                t.colorLabel = 2;
+            });
         s.model->promptEditInfo (s.track (id));
         overlay.setSize (800, 600);
         overlay.update();
@@ -41,8 +42,12 @@ struct InfoFixture
 TEST (InfoSheet, ShowsThePromptAndSavesTheYearByTable)
 {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        { "1959", 1959 }, { " 1959 ", 1959 }, { "59a", std::nullopt }, { "-1959", std::nullopt },
-        { "1959.5", std::nullopt }, { "", std::nullopt },
+        { "1959", 1959 },
+        { " 1959 ", 1959 },
+        { "59a", std::nullopt },
+        { "-1959", std::nullopt },
+        { "1959.5", std::nullopt },
+        { "", std::nullopt },
     };
     for (const auto& [text, year] : cases)
     {

@@ -20,7 +20,7 @@ TEST (NotePromptSheet, SuggestionsByTable)
         { "ii-V, bl", { "blues" } },
         { "bl", { "blues" } },
         { "", { "ballad", "blues", "ii-v" } },
-        { "#BLUES", { } },
+        { "#BLUES", {} },
         { "blues, ", { "ballad", "ii-v" } },
         { "b", { "ballad", "blues" } },
         { "  #AL ", { "ballad" } },

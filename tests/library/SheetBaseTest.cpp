@@ -1,6 +1,6 @@
+#include "library/SheetBase.h"
 #include "app/AppFonts.h"
 #include "library/LabelledField.h"
-#include "library/SheetBase.h"
 #include "library/SheetKeys.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,8 @@ namespace
 
 struct ProbeSheet : SheetBase
 {
-    ProbeSheet (const juce::String& primaryText = "Save") : SheetBase ("Probe", 300)
+    ProbeSheet (const juce::String& primaryText = "Save")
+        : SheetBase ("Probe", 300)
     {
         primaryButton.text = primaryText;
         addAndMakeVisible (field);

@@ -29,6 +29,13 @@ ImportSheet::Row::Row (const StagedImport& staged)
 
 ImportSheet::Row::~Row() = default;
 
+juce::String ImportSheet::Row::fileLine() const
+{
+    return isExistingFile (item.video)
+        ? item.video.getFileName() + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  audio + video"))
+        : item.source.getFileName();
+}
+
 StagedImport ImportSheet::Row::edited() const
 {
     auto result = item;
@@ -72,10 +79,7 @@ void ImportSheet::Row::paint (juce::Graphics& g)
     g.setFont (AppFonts::font (10, AppFonts::Weight::Regular));
     g.drawText (PlayerModel::timeString (item.duration), 18 + iw - durationWidth, 9, durationWidth, th,
         juce::Justification::centredRight, false);
-    const auto fileLine = isExistingFile (item.video)
-        ? item.video.getFileName() + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  audio + video"))
-        : item.source.getFileName();
-    g.drawText (fileLine, 18, 9, iw - durationWidth, th, juce::Justification::centredLeft, true);
+    g.drawText (fileLine(), 18, 9, iw - durationWidth, th, juce::Justification::centredLeft, true);
 
     g.setColour (Theme::ink().withAlpha ((juce::uint8) 0x26));
     g.fillRect (0, h - 1, w, 1);

@@ -26,6 +26,8 @@ public:
         void paint (juce::Graphics&) override;
         void resized() override;
 
+        /** The video's name with "audio + video" while the video file exists, else the source's name. */
+        juce::String fileLine() const;
         /** The staged item with the texts typed into the row (not trimmed). */
         StagedImport edited() const;
 

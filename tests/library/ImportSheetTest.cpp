@@ -116,6 +116,32 @@ TEST (ImportSheet, AFailedCopyStaysStagedAndKeepsItsTemporaryFile)
     EXPECT_FALSE (model.stagedImports.has_value());
 }
 
+TEST (ImportSheet, AVanishedCompanionVideoLeavesTheAudioOnly)
+{
+    SheetModel s;
+    auto& model = *s.model;
+    const auto source = s.temp / "clip.m4a";
+    const auto video = s.temp / "clip.mp4";
+    source.replaceWithText ("sound");
+    video.replaceWithText ("picture");
+    auto item = stagedFile (source);
+    item.video = video;
+    model.stagedImports = std::vector<StagedImport> { item };
+    PromptOverlay overlay (model);
+    overlay.setSize (900, 700);
+    overlay.update();
+    auto* sheet = dynamic_cast<ImportSheet*> (overlay.sheet.get());
+    ASSERT_NE (sheet, nullptr);
+    EXPECT_EQ (sheet->rows[0]->fileLine(), juce::String (juce::CharPointer_UTF8 ("clip.mp4  \xc2\xb7  audio + video")));
+
+    ASSERT_TRUE (video.deleteFile());
+    EXPECT_EQ (sheet->rows[0]->fileLine(), "clip.m4a");
+    sheet->onPrimary();
+    const auto* track = trackWithFile (s, "clip.m4a");
+    ASSERT_NE (track, nullptr);
+    EXPECT_TRUE (track->videoFileName.isEmpty());
+}
+
 TEST (ImportSheet, SevenRowsScrollAndOneRowDoesNot)
 {
     SheetModel s;

@@ -128,11 +128,17 @@ TEST (NotePromptSheet, AChipClickKeepsTheFocusInTheTagsField)
     ASSERT_EQ (f.visibleChips(), std::vector<juce::String> { "blues" });
     ASSERT_TRUE (tags.hasKeyboardFocus (false));
 
+    // A real click through the window, so the component's own focus handling takes part.
     auto& chip = *f.sheet->suggestions.front();
     EXPECT_FALSE (chip.getMouseClickGrabsKeyboardFocus());
-    const juce::Point<float> centre (chip.getWidth() / 2.0f, chip.getHeight() / 2.0f);
-    chip.mouseDown (test::mouseEvent (chip, centre));
-    chip.mouseUp (test::mouseEvent (chip, centre));
+    auto* peer = f.overlay.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto at = f.overlay.getLocalPoint (&chip, chip.getLocalBounds().getCentre()).toFloat();
+    const auto now = juce::Time::getMillisecondCounter();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
+        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 50);
     EXPECT_EQ (tags.getText(), "ii-V, blues, ");
     EXPECT_TRUE (tags.hasKeyboardFocus (false));
     EXPECT_EQ (tags.getCaretPosition(), tags.getTotalNumChars());

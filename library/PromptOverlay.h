@@ -1,0 +1,62 @@
+#pragma once
+
+#include "library/SheetBase.h"
+#include "player/PlayerModel.h"
+
+#include <memory>
+#include <utility>
+
+namespace orvanthe
+{
+
+/** Turns the most urgent of the player model's pending questions into a sheet: it dims the
+    whole window, swallows clicks outside the sheet and shows one sheet centred on top. The root
+    view runs `update` on every change message of the model; a sheet is rebuilt only when the
+    kind changes (or, for the import sheet, the staged ids), so typed text survives unrelated
+    changes. Message thread only. */
+class PromptOverlay : public juce::Component
+{
+public:
+    /** The kinds of sheet, in their order of priority. */
+    enum class Kind
+    {
+        None,
+        NameImports,
+        EditInfo,
+        DeleteTracks,
+        DeleteNote,
+        NoteSheet,
+        GroupName,
+        NoteGroupName,
+        LinkTool
+    };
+
+    explicit PromptOverlay (PlayerModel& model);
+    ~PromptOverlay() override;
+
+    /** The sheet step: chooses the kind and keeps, replaces or removes the sheet. */
+    void update();
+
+    /** The kind the model asks for now, with the staged-imports key for NameImports. */
+    static std::pair<Kind, juce::String> chooseKind (const PlayerModel& model);
+
+    /** The sheet for the model's pending record of that kind (not None); empty for a kind
+        whose sheet is not available. */
+    std::unique_ptr<SheetBase> makeSheet (Kind kind);
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    PlayerModel& model;
+    std::unique_ptr<SheetBase> sheet;
+    Kind kind = Kind::None;
+    juce::String stagedKey;
+
+private:
+    std::unique_ptr<SheetBase> makeDeleteTracksSheet();
+    std::unique_ptr<SheetBase> makeDeleteNoteSheet();
+    std::unique_ptr<SheetBase> makeGroupNameSheet (bool noteGroup);
+};
+
+} // namespace orvanthe

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/Controls.h"
+
+namespace orvanthe
+{
+
+/** One colour-label choice of the information sheet: label 0 (no colour, crossed) to 8.
+    Message thread only. */
+class SwatchButton : public FlatButtonBase
+{
+public:
+    explicit SwatchButton (int label);
+    ~SwatchButton() override;
+
+    void paint (juce::Graphics&) override;
+
+    const int label;
+    bool selected = false;
+};
+
+} // namespace orvanthe

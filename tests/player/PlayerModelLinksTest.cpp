@@ -200,11 +200,28 @@ INSTANTIATE_TEST_SUITE_P (LinkFlow, DirectImport,
         DirectCase { "extendedNameOnly", "/a/seg.wav", { { "Content-Disposition", "attachment; filename*=UTF-8''other.wav" } },
                      "seg.wav", "Name Downloaded Audio" },
         DirectCase { "escapedPath", "/a/My%20Song.wav?x=1", {}, "My Song.wav", "Name Downloaded Audio" },
-        DirectCase { "dotsFromServer", "/a/x.wav", { { "Content-Disposition", "attachment; filename=\"..\"" } },
-                     "download", "Name Downloaded Audio" },
+        DirectCase { "leadingDotsFromServer", "/a/x.wav", { { "Content-Disposition", "attachment; filename=\".hidden.wav\"" } },
+                     "hidden.wav", "Name Downloaded Audio" },
         DirectCase { "pathFromServer", "/a/x.wav", { { "Content-Disposition", "attachment; filename=\"../../evil.wav\"" } },
                      "evil.wav", "Name Downloaded Audio" }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (LinkFlow, AServerNameOfDotsBecomesDownload)
+{
+    LoopbackServer server ([] (const LoopbackServer::Request&)
+    {
+        LoopbackServer::Response response;
+        response.headers = { { "Content-Disposition", "attachment; filename=\"..\"" } };
+        response.body = "RIFF";
+        return response;
+    });
+    model().importLink (server.url ("/a/x.wav"));
+    ASSERT_TRUE (waitUntilIdle());
+    const auto folders = excerpts().getChildFile ("Orvanthe Excerpts").findChildFiles (juce::File::findDirectories, false);
+    ASSERT_EQ (folders.size(), 1);
+    EXPECT_TRUE (folders[0].getChildFile ("download").existsAsFile());
+    EXPECT_EQ (folders[0].getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
 
 TEST_F (LinkFlow, ADirectLinkThatAnswersWithAPageGoesOnAsAPage)
 {

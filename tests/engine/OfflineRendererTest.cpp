@@ -27,7 +27,9 @@ struct Decoded
 Decoded decode (const juce::File& file)
 {
     Decoded d;
-    std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (file));
+    // JUCE's own WAV reader: it reports the bits as written (the program reads everything through FFmpeg).
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
     if (reader == nullptr)
         return d;
     d.rate = reader->sampleRate;

@@ -18,21 +18,25 @@ int hexValue (juce::juce_wchar c)
 
 } // namespace
 
-juce::String idToString (const juce::Uuid& id)
+void idToChars (const juce::Uuid& id, char* text)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
     const auto* bytes = id.getRawData();
 
-    char text[37];
-    int n = 0;
     for (int i = 0; i < 16; ++i)
     {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            text[n++] = '-';
-        text[n++] = digits[bytes[i] >> 4];
-        text[n++] = digits[bytes[i] & 15];
+            *text++ = '-';
+        *text++ = digits[bytes[i] >> 4];
+        *text++ = digits[bytes[i] & 15];
     }
-    text[n] = 0;
+}
+
+juce::String idToString (const juce::Uuid& id)
+{
+    char text[37];
+    idToChars (id, text);
+    text[36] = 0;
     return juce::String (juce::CharPointer_ASCII (text));
 }
 

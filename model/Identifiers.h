@@ -8,6 +8,9 @@ namespace orvanthe
 /** Upper-case 8-4-4-4-12 text of an identifier; always 36 characters. */
 juce::String idToString (const juce::Uuid& id);
 
+/** The same 36 characters written into `text`, without a terminating zero. */
+void idToChars (const juce::Uuid& id, char* text);
+
 /** Reads an identifier written in any case, with or without braces and dashes
     (anywhere, in any number) and with white space around it. Anything that is not
     exactly 32 hexadecimal digits gives the null id. */

@@ -12,7 +12,6 @@ namespace orvanthe
 namespace
 {
 
-using bench::Clock;
 
 /** A ten-minute stereo 44.1 kHz track (16-bit WAV, and an mp3 made from it by ffmpeg),
     written once per run into a temporary folder. */
@@ -76,7 +75,7 @@ const Tracks& tracks()
     the same reads the analyses make, and nothing else. */
 double decodeAlone (const juce::File& media, int blockSize, juce::int64 start = 0, juce::int64 frames = -1)
 {
-    const auto began = Clock::now();
+    const auto began = bench::processCpuSeconds();
     std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (media));
     const auto end = frames < 0 ? reader->lengthInSamples : start + frames;
     juce::AudioBuffer<float> buffer ((int) reader->numChannels, blockSize);
@@ -84,10 +83,11 @@ double decodeAlone (const juce::File& media, int blockSize, juce::int64 start = 
         reader->read (
             &buffer, 0, (int) std::min<juce::int64> (blockSize, end - position), position, true, true);
     benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    return bench::secondsSince (began);
+    return bench::cpuSecondsSince (began);
 }
 
-/** Times `work` against decodeAlone, interleaved (see Interleaved.h): work_ms, decode_ms, ratio. */
+/** Times `work` against decodeAlone in CPU time, interleaved (see Interleaved.h): work_ms,
+    decode_ms, ratio. */
 template <typename Work>
 void timeAgainstDecoding (
     benchmark::State& state, const juce::File& media, Work&& work, const std::function<double()>& decode)
@@ -101,9 +101,9 @@ void timeAgainstDecoding (
     bench::interleave (
         state, "work",
         [&] {
-            const auto began = Clock::now();
+            const auto began = bench::processCpuSeconds();
             work();
-            return bench::secondsSince (began);
+            return bench::cpuSecondsSince (began);
         },
         "decode", decode);
 }

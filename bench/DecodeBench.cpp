@@ -5,7 +5,8 @@
 //                         is already planar float): the fair measure of our reader's overhead
 //   decodeAgainstTool     the ffmpeg command-line tool decoding to nothing; its time includes
 //                         starting a process and converting for its muxer
-//   x_realtime = seconds of sound per second of our median
+// Both sides count CPU time (the tool's from the system's account of the finished child).
+//   x_realtime = seconds of sound per CPU second of our median
 //   open_ms    = of our median, opening the file (the mp3's length is measured there by reading it through)
 
 #include "Interleaved.h"
@@ -17,14 +18,13 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
+#include <sys/resource.h>
 
 namespace orvanthe
 {
 namespace
 {
 
-using bench::Clock;
-using bench::secondsSince;
 
 constexpr double seconds = 600.0;
 
@@ -77,9 +77,9 @@ private:
 // opening's time in `opening`.
 bool decodeThrough (const juce::File& file, double& opening)
 {
-    const auto start = Clock::now();
+    const auto start = bench::processCpuSeconds();
     std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (file));
-    opening = secondsSince (start);
+    opening = bench::cpuSecondsSince (start);
     if (reader == nullptr)
         return false;
     constexpr int block = 65536;
@@ -93,7 +93,7 @@ bool decodeThrough (const juce::File& file, double& opening)
 }
 
 // FFmpeg's own loop: demux every packet of the audio stream and decode it, nothing more.
-bool decodeWithLibrary (const juce::File& file)
+bool decodeLoop (const juce::File& file)
 {
     AVFormatContext* opened = nullptr;
     if (avformat_open_input (&opened, file.getFullPathName().toRawUTF8(), nullptr, nullptr) < 0)
@@ -130,12 +130,32 @@ bool decodeWithLibrary (const juce::File& file)
     return true;
 }
 
-bool decodeWithTool (const juce::File& file)
+bool decodeWithLibrary (const juce::File& file, double& seconds)
 {
+    const auto start = bench::processCpuSeconds();
+    const auto decoded = decodeLoop (file);
+    seconds = bench::cpuSecondsSince (start);
+    return decoded;
+}
+
+double childrenCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_CHILDREN, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
+         + 1e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// The child's CPU time enters the account once it has been waited for.
+bool decodeWithTool (const juce::File& file, double& seconds)
+{
+    const auto start = childrenCpuSeconds();
     juce::ChildProcess process;
-    return process.start (
-               { "ffmpeg", "-nostdin", "-v", "quiet", "-i", file.getFullPathName(), "-f", "null", "-" }, 0)
-        && process.waitForProcessToFinish (-1) && process.getExitCode() == 0;
+    const auto decoded = process.start (
+                             { "ffmpeg", "-nostdin", "-v", "quiet", "-i", file.getFullPathName(), "-f", "null", "-" }, 0)
+                         && process.waitForProcessToFinish (-1) && process.getExitCode() == 0;
+    seconds = childrenCpuSeconds() - start;
+    return decoded;
 }
 
 template <typename Theirs>
@@ -154,17 +174,17 @@ void decodeAgainst (benchmark::State& state, const char* extension, const char* 
     bench::interleave (
         state, "ours",
         [&] {
-            const auto start = Clock::now();
+            const auto start = bench::processCpuSeconds();
             double opening = 0.0;
             failed = ! decodeThrough (file, opening) || failed;
             openings.push_back (opening);
-            return secondsSince (start);
+            return bench::cpuSecondsSince (start);
         },
         theirsName,
         [&] {
-            const auto start = Clock::now();
-            failed = ! theirs (file) || failed;
-            return secondsSince (start);
+            double seconds = 0.0;
+            failed = ! theirs (file, seconds) || failed;
+            return seconds;
         });
 
     if (failed)

@@ -14,7 +14,6 @@
 #include <rubberband/RubberBandStretcher.h>
 
 #include <cmath>
-#include <ctime>
 #include <random>
 #include <thread>
 
@@ -27,13 +26,6 @@ constexpr double sourceRate = 44100.0;
 constexpr double deviceRate = 48000.0;
 constexpr double sourceSeconds = 60.0;
 constexpr int deviceBlock = 512;
-
-double processCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
-}
 
 /** A minute of stereo material (a few partials, a little noise, a slow swell) in a float
     WAV, the same samples in memory, and an engine on a fake 48 kHz device. Built once per run. */
@@ -175,9 +167,9 @@ void engineAgainstRubberBand (benchmark::State& state)
 
     // CPU milliseconds per second of output.
     const auto cpuPerOutputSecond = [] (auto&& run) {
-        const double start = processCpuSeconds();
+        const double start = bench::processCpuSeconds();
         const double output = run();
-        return output > 0.0 ? (processCpuSeconds() - start) / output : 0.0;
+        return output > 0.0 ? bench::cpuSecondsSince (start) / output : 0.0;
     };
     bench::interleave (
         state, "engine_cpu", [&] { return cpuPerOutputSecond ([&] { return runEngine (engine, c, device); }); },

@@ -3,11 +3,15 @@
 // Two sides of a comparison timed in the same run: every iteration runs both, the side that
 // goes first alternating, so that load from the rest of the machine falls on both alike.
 // Reports each side's median and the ratio of the medians (ours / theirs).
+//
+// Work that runs inside this process is best counted in CPU time (cpuSecondsSince): on a shared
+// machine the wall clock also counts the time the scheduler gave to other programs.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,19 @@ using Clock = std::chrono::steady_clock;
 inline double secondsSince (Clock::time_point start)
 {
     return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+/** CPU time of every thread of this process, user and system. */
+inline double processCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+}
+
+inline double cpuSecondsSince (double start)
+{
+    return processCpuSeconds() - start;
 }
 
 inline double median (std::vector<double> values)

@@ -3,6 +3,7 @@
 //   LibraryLoad    the store's load (read the file, parse, records) / read the file + tree parse
 //   LibraryToText  records to text / tree dump
 //   LibrarySave    the store's save (records to text, durable write) / tree dump + the same write
+// Load and text count CPU time, the save wall time (its durable write waits for the disk).
 // Freeing the results stays out of both sides; the run's first save (which copies the backup)
 // happens before the timed rounds.
 
@@ -85,20 +86,20 @@ void LibraryLoad (benchmark::State& state)
     bench::interleave (
         state, "store",
         [&] {
-            const auto start = Clock::now();
+            const auto start = bench::processCpuSeconds();
             auto store = std::make_unique<LibraryStore> (f.options());
-            const auto seconds = secondsSince (start);
+            const auto seconds = bench::cpuSecondsSince (start);
             benchmark::DoNotOptimize (store->document().tracks.size());
             return seconds;
         },
         "read_and_tree_parse",
         [&] {
-            const auto start = Clock::now();
+            const auto start = bench::processCpuSeconds();
             juce::MemoryBlock bytes;
             f.document().loadFileAsData (bytes);
             const auto* data = static_cast<const char*> (bytes.getData());
             auto tree = std::make_unique<Json> (Json::parse (data, data + bytes.getSize()));
-            const auto seconds = secondsSince (start);
+            const auto seconds = bench::cpuSecondsSince (start);
             benchmark::DoNotOptimize (tree->size());
             return seconds;
         });
@@ -113,17 +114,17 @@ void LibraryToText (benchmark::State& state)
     bench::interleave (
         state, "records_to_text",
         [&] {
-            const auto start = Clock::now();
+            const auto start = bench::processCpuSeconds();
             const auto text = json::writeDocument (store.document());
             benchmark::DoNotOptimize (text.data());
-            return secondsSince (start);
+            return bench::cpuSecondsSince (start);
         },
         "tree_dump",
         [&] {
-            const auto start = Clock::now();
+            const auto start = bench::processCpuSeconds();
             const auto text = tree.dump (2, ' ', false, Json::error_handler_t::replace);
             benchmark::DoNotOptimize (text.data());
-            return secondsSince (start);
+            return bench::cpuSecondsSince (start);
         });
 }
 

@@ -1,5 +1,7 @@
 #include "model/Identifiers.h"
 
+#include <algorithm>
+
 namespace orvanthe
 {
 namespace
@@ -14,6 +16,25 @@ int hexValue (juce::juce_wchar c)
     if (c >= 'A' && c <= 'F')
         return (int) (c - 'A' + 10);
     return -1;
+}
+
+/** The digits of an id among dashes and braces, in one pass over any characters. */
+template <typename Characters>
+juce::Uuid idFromChars (const Characters& text)
+{
+    juce::uint8 bytes[16] = {};
+    int count = 0;
+    for (const auto c : text)
+    {
+        if (c == '-' || c == '{' || c == '}')
+            continue;
+        const auto value = hexValue ((juce::juce_wchar) c);
+        if (value < 0 || count == 32)
+            return juce::Uuid::null();
+        bytes[count / 2] = (juce::uint8) (bytes[count / 2] | (count % 2 == 0 ? value << 4 : value));
+        ++count;
+    }
+    return count == 32 ? juce::Uuid (bytes) : juce::Uuid::null();
 }
 
 } // namespace
@@ -42,21 +63,14 @@ juce::String idToString (const juce::Uuid& id)
 
 juce::Uuid idFromString (const juce::String& text)
 {
-    // Ids are read by the thousand when a library loads: one pass, no temporary strings.
-    const auto trimmed = text.trim();
-    juce::uint8 bytes[16] = {};
-    int count = 0;
-    for (const auto c : trimmed)
-    {
-        if (c == '-' || c == '{' || c == '}')
-            continue;
-        const auto value = hexValue (c);
-        if (value < 0 || count == 32)
-            return juce::Uuid::null();
-        bytes[count / 2] = (juce::uint8) (bytes[count / 2] | (count % 2 == 0 ? value << 4 : value));
-        ++count;
-    }
-    return count == 32 ? juce::Uuid (bytes) : juce::Uuid::null();
+    return idFromChars (text.trim());
+}
+
+juce::Uuid idFromUtf8 (std::string_view text)
+{
+    // Every id the program writes is plain ASCII without white space: no String needed.
+    const auto plain = std::all_of (text.begin(), text.end(), [] (char c) { return c > ' ' && (unsigned char) c < 0x80; });
+    return plain ? idFromChars (text) : idFromString (juce::String::fromUTF8 (text.data(), (int) text.size()));
 }
 
 } // namespace orvanthe

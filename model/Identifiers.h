@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <string_view>
 
 namespace orvanthe
 {
@@ -15,5 +16,8 @@ void idToChars (const juce::Uuid& id, char* text);
     (anywhere, in any number) and with white space around it. Anything that is not
     exactly 32 hexadecimal digits gives the null id. */
 juce::Uuid idFromString (const juce::String& text);
+
+/** idFromString of UTF-8 text. */
+juce::Uuid idFromUtf8 (std::string_view text);
 
 } // namespace orvanthe

@@ -272,11 +272,23 @@ private:
     }
 };
 
+/** Room for the text, rather more than it usually takes: growing a text of many megabytes copies
+    it each time, while reserved pages that stay unwritten cost nothing. */
+size_t expectedSize (const LibraryDocument& doc)
+{
+    size_t size = 4096 + doc.groups.size() * 256;
+    for (const auto& track : doc.tracks)
+        size += 2048 + track.licks.size() * 384 + track.markers.size() * 192 + track.eq.bands.size() * 192
+              + track.noteGroups.size() * 256 + (size_t) track.notes.getNumBytesAsUTF8();
+    return size;
+}
+
 } // namespace
 
 std::string writeDocument (const LibraryDocument& doc)
 {
     DocumentWriter writer;
+    writer.text.reserve (expectedSize (doc));
     writer.value (doc);
     return std::move (writer.text);
 }

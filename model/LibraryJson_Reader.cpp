@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <climits>
+#include <string_view>
+#include <type_traits>
 
 namespace orvanthe::json
 {
@@ -72,9 +74,9 @@ std::optional<double> optionalNum (const Value& v)
 
 /** Integers as they are, floats truncated toward zero, booleans as 0/1; a number outside
     the range of int is an error rather than an undefined conversion. */
-int integer (const Value& v, int fallback, const std::string& key)
+int integer (const Value& v, int fallback, std::string_view key)
 {
-    const auto outOfRange = [&key] { throw ReadError ("number out of range at key: " + key); };
+    const auto outOfRange = [key] { throw ReadError ("number out of range at key: " + std::string (key)); };
     switch (v.type)
     {
         case Value::Null: return fallback;
@@ -107,16 +109,39 @@ bool flag (const Value& v, bool fallback)
 
 juce::Uuid idOf (const Value& v, const std::string& whereMalformed)
 {
-    const auto id = idFromString (stringOf (v));
+    if (v.type != Value::String)
+        typeError ("string", v);
+    const auto id = idFromUtf8 (*v.string);
     if (id.isNull())
         throw ReadError (whereMalformed);
     return id;
 }
 
-/** An id that may be absent: absent gives a new id. */
-juce::Uuid optionalId (const Value& v, const std::string& key)
+/** An id that may be absent. Absent stays null here; the record gets a new id at its end. */
+juce::Uuid optionalId (const Value& v, std::string_view key)
 {
-    return v.isNull() ? juce::Uuid() : idOf (v, "malformed UUID at key: " + key);
+    return v.isNull() ? juce::Uuid::null() : idOf (v, "malformed UUID at key: " + std::string (key));
+}
+
+/** A record as it starts: its defaults, but the null id, as making a random id costs more than
+    all the rest of a small record. */
+template <typename Record>
+Record blank()
+{
+    static const Record prototype = [] {
+        Record r;
+        r.id = juce::Uuid::null();
+        return r;
+    }();
+    return prototype;
+}
+
+/** A record whose id stayed absent gets a new one. */
+template <typename Record>
+void giveIdIfAbsent (Record& record)
+{
+    if (record.id.isNull())
+        record.id = juce::Uuid();
 }
 
 int kindFromText (const juce::String& text)
@@ -186,11 +211,18 @@ public:
 
     bool end_object()
     {
-        const auto kind = frames.back().kind;
-        if (kind == Kind::Track)
-            finishTrack();
-        else if (kind == Kind::Eq && track().eq.bands.size() != EQSettings::neutral().bands.size())
-            track().eq = EQSettings::neutral();
+        switch (frames.back().kind)
+        {
+            case Kind::Track: finishTrack(); break;
+            case Kind::Note: giveIdIfAbsent (note()); break;
+            case Kind::Marker: giveIdIfAbsent (track().markers.back()); break;
+            case Kind::Group: giveIdIfAbsent (group()); break;
+            case Kind::Eq:
+                if (track().eq.bands.size() != EQSettings::neutral().bands.size())
+                    track().eq = EQSettings::neutral();
+                break;
+            default: break;
+        }
         frames.pop_back();
         return true;
     }
@@ -250,7 +282,7 @@ private:
         }
 
         auto& frame = frames.back();
-        const auto& key = frame.key;
+        const std::string_view key = frame.key;
         switch (frame.kind)
         {
             case Kind::Skip: break;
@@ -268,7 +300,7 @@ private:
             case Kind::Tracks:
                 if (v.type != Value::Object)
                     throw ReadError ("track is not an object");
-                doc.tracks.emplace_back();
+                doc.tracks.push_back (blank<Track>());
                 hasID = hasFileName = hasTitle = hasSoloist = false;
                 artist = {};
                 artistType = nullptr;
@@ -288,30 +320,37 @@ private:
     template <typename Record>
     void element (std::vector<Record>& records, Kind kind, const Value& v)
     {
-        records.emplace_back();
+        if constexpr (std::is_same_v<decltype (Record::id), juce::Uuid>)
+        {
+            records.push_back (blank<Record>());
+            if (v.type != Value::Object)
+                giveIdIfAbsent (records.back());
+        }
+        else
+            records.emplace_back();
         if (v.type == Value::Object)
             enter (kind);
     }
 
     /** A list at a key: null leaves it empty, anything but an array is an error. */
     template <typename Element>
-    void arrayField (std::vector<Element>& list, Kind kind, const Value& v, const std::string& key)
+    void arrayField (std::vector<Element>& list, Kind kind, const Value& v, std::string_view key)
     {
         list.clear();
         if (v.isNull())
             return;
         if (v.type != Value::Array)
-            throw ReadError ("expected array at key: " + key);
+            throw ReadError ("expected array at key: " + std::string (key));
         enter (kind);
     }
 
-    void groupsField (std::vector<ItemGroup>& list, const Value& v, const std::string& key)
+    void groupsField (std::vector<ItemGroup>& list, const Value& v, std::string_view key)
     {
         groups = &list;
         arrayField (list, Kind::Groups, v, key);
     }
 
-    void documentField (const std::string& key, const Value& v)
+    void documentField (std::string_view key, const Value& v)
     {
         if (key == "version")
             doc.version = integer (v, 1, key);
@@ -320,7 +359,7 @@ private:
         else if (key == "groups")
             groupsField (doc.groups, v, key);
         else if (key == "selectedTrackID")
-            doc.selectedTrackID = v.isNull() ? std::nullopt : std::optional (idOf (v, "malformed UUID at key: " + key));
+            doc.selectedTrackID = v.isNull() ? std::nullopt : std::optional (idOf (v, "malformed UUID at key: selectedTrackID"));
         else if (key == "volume")
             doc.volume = num (v, 0.8);
         else if (key == "darkMode")
@@ -348,7 +387,7 @@ private:
         }
     }
 
-    void videoFrameField (const std::string& key, const Value& v)
+    void videoFrameField (std::string_view key, const Value& v)
     {
         auto& frame = doc.videoFrame;
         if (key == "x")
@@ -359,7 +398,7 @@ private:
             frame.w = std::min (std::max (num (v, 0.34), 0.1), 1.0);
     }
 
-    void trackField (const std::string& key, const Value& v)
+    void trackField (std::string_view key, const Value& v)
     {
         auto& t = track();
         if (key == "id")
@@ -459,7 +498,7 @@ private:
         }
     }
 
-    void noteField (const std::string& key, const Value& v)
+    void noteField (std::string_view key, const Value& v)
     {
         auto& n = note();
         if (key == "id")
@@ -476,7 +515,7 @@ private:
             arrayField (n.tags, Kind::Tags, v, key);
     }
 
-    void markerField (const std::string& key, const Value& v)
+    void markerField (std::string_view key, const Value& v)
     {
         auto& m = track().markers.back();
         if (key == "id")
@@ -487,7 +526,7 @@ private:
             m.time = num (v, 0.0);
     }
 
-    void bandField (const std::string& key, const Value& v)
+    void bandField (std::string_view key, const Value& v)
     {
         auto& band = track().eq.bands.back();
         if (key == "id")
@@ -502,7 +541,7 @@ private:
             band.q = num (v, 1.0);
     }
 
-    void groupField (const std::string& key, const Value& v)
+    void groupField (std::string_view key, const Value& v)
     {
         auto& g = group();
         if (key == "id")

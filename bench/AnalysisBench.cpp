@@ -3,8 +3,8 @@
 #include "engine/WaveformPyramid.h"
 #include "model/SharedFormatManager.h"
 
-#include <benchmark/benchmark.h>
-#include <chrono>
+#include "Interleaved.h"
+
 #include <random>
 
 namespace orvanthe
@@ -12,7 +12,6 @@ namespace orvanthe
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
 
 /** A ten-minute stereo 44.1 kHz track (16-bit WAV, and an mp3 made from it by ffmpeg),
     written once per run into a temporary folder. */
@@ -72,16 +71,11 @@ const Tracks& tracks()
     return instance;
 }
 
-double seconds (Clock::time_point since)
-{
-    return std::chrono::duration<double> (Clock::now() - since).count();
-}
-
 /** Decodes [start, start + frames) through a fresh reader in blocks of blockSize frames,
     the same reads the analyses make, and nothing else. */
 double decodeAlone (const juce::File& media, int blockSize, juce::int64 start = 0, juce::int64 frames = -1)
 {
-    const auto began = Clock::now();
+    const auto began = bench::processCpuSeconds();
     std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (media));
     const auto end = frames < 0 ? reader->lengthInSamples : start + frames;
     juce::AudioBuffer<float> buffer ((int) reader->numChannels, blockSize);
@@ -89,10 +83,11 @@ double decodeAlone (const juce::File& media, int blockSize, juce::int64 start = 
         reader->read (
             &buffer, 0, (int) std::min<juce::int64> (blockSize, end - position), position, true, true);
     benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    return seconds (began);
+    return bench::cpuSecondsSince (began);
 }
 
-/** Times `work` against decodeAlone in every iteration and reports both and their ratio. */
+/** Times `work` against decodeAlone in CPU time, interleaved (see Interleaved.h): work_ms,
+    decode_ms, ratio. */
 template <typename Work>
 void timeAgainstDecoding (
     benchmark::State& state, const juce::File& media, Work&& work, const std::function<double()>& decode)
@@ -103,21 +98,14 @@ void timeAgainstDecoding (
         return;
     }
 
-    double workTotal = 0.0, decodeTotal = 0.0;
-    for (auto _ : state)
-    {
-        const auto decodeSeconds = decode();
-        const auto began = Clock::now();
-        work();
-        const auto workSeconds = seconds (began);
-        state.SetIterationTime (workSeconds);
-        workTotal += workSeconds;
-        decodeTotal += decodeSeconds;
-    }
-    const auto n = (double) state.iterations();
-    state.counters["decode_ms"] = 1000.0 * decodeTotal / n;
-    state.counters["work_ms"] = 1000.0 * workTotal / n;
-    state.counters["ratio"] = workTotal / decodeTotal;
+    bench::interleave (
+        state, "work",
+        [&] {
+            const auto began = bench::processCpuSeconds();
+            work();
+            return bench::cpuSecondsSince (began);
+        },
+        "decode", decode);
 }
 
 const juce::File& trackFor (benchmark::State& state)

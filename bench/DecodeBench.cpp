@@ -1,31 +1,32 @@
-// Decoding ten minutes of stereo mp3 and m4a to float through the shared format manager, beside the
-// ffmpeg command-line tool decoding the same files to nothing, timed in the same run.
-//   ratio      = our time / the tool's time (1 or less: no slower than the tool)
-//   ffmpeg_ms  = the tool's time, process start included
-//   x_realtime = seconds of sound decoded per second
-//   open_ms    = of our time, opening the file (the mp3's length is measured there by reading it through)
+// Decoding ten minutes of stereo mp3 and m4a to float through the shared format manager, beside
+// FFmpeg decoding the same files, both sides interleaved (see Interleaved.h):
+//   decodeAgainstLibrary  FFmpeg's own decode loop in this process (libavformat + libavcodec, every
+//                         packet decoded to the decoder's own sample format, which for these files
+//                         is already planar float): the fair measure of our reader's overhead
+//   decodeAgainstTool     the ffmpeg command-line tool decoding to nothing; its time includes
+//                         starting a process and converting for its muxer
+// Both sides count CPU time (the tool's from the system's account of the finished child).
+//   x_realtime = seconds of sound per CPU second of our median
+//   open_ms    = of our median, opening the file (the mp3's length is measured there by reading it through)
 
+#include "Interleaved.h"
+
+#include "model/FFmpegHandles.h"
 #include "model/SharedFormatManager.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <chrono>
 #include <memory>
+#include <sys/resource.h>
 
 namespace orvanthe
 {
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
 
 constexpr double seconds = 600.0;
-
-double secondsSince (Clock::time_point start)
-{
-    return std::chrono::duration<double> (Clock::now() - start).count();
-}
 
 // The two files, encoded once per run (side by side) into a temporary folder removed at exit.
 class Media
@@ -72,13 +73,13 @@ private:
                             .getNonexistentChildFile ("orvanthe-bench-", "", false);
 };
 
-// Opens and decodes the whole file in blocks, as the engine's loading does; adds the opening's
-// time to `opening`.
+// Opens and decodes the whole file in blocks, as the engine's loading does; stores the
+// opening's time in `opening`.
 bool decodeThrough (const juce::File& file, double& opening)
 {
-    const auto start = Clock::now();
+    const auto start = bench::processCpuSeconds();
     std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (file));
-    opening += secondsSince (start);
+    opening = bench::cpuSecondsSince (start);
     if (reader == nullptr)
         return false;
     constexpr int block = 65536;
@@ -91,15 +92,74 @@ bool decodeThrough (const juce::File& file, double& opening)
     return true;
 }
 
-bool decodeWithTool (const juce::File& file)
+// FFmpeg's own loop: demux every packet of the audio stream and decode it, nothing more.
+bool decodeLoop (const juce::File& file)
 {
-    juce::ChildProcess process;
-    return process.start (
-               { "ffmpeg", "-nostdin", "-v", "quiet", "-i", file.getFullPathName(), "-f", "null", "-" }, 0)
-        && process.waitForProcessToFinish (-1) && process.getExitCode() == 0;
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input (&opened, file.getFullPathName().toRawUTF8(), nullptr, nullptr) < 0)
+        return false;
+    const ffmpeg::Input input (opened);
+    const AVCodec* decoder = nullptr;
+    if (avformat_find_stream_info (opened, nullptr) < 0)
+        return false;
+    const int stream = av_find_best_stream (opened, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (stream < 0)
+        return false;
+    const ffmpeg::Codec codec (avcodec_alloc_context3 (decoder));
+    if (codec == nullptr || avcodec_parameters_to_context (codec.get(), opened->streams[stream]->codecpar) < 0
+        || avcodec_open2 (codec.get(), decoder, nullptr) < 0)
+        return false;
+
+    const ffmpeg::Packet packet (av_packet_alloc());
+    const ffmpeg::Frame frame (av_frame_alloc());
+    const auto receiveAll = [&] {
+        while (avcodec_receive_frame (codec.get(), frame.get()) == 0)
+        {
+            benchmark::DoNotOptimize (frame->data[0]);
+            av_frame_unref (frame.get());
+        }
+    };
+    while (av_read_frame (opened, packet.get()) >= 0)
+    {
+        if (packet->stream_index == stream && avcodec_send_packet (codec.get(), packet.get()) == 0)
+            receiveAll();
+        av_packet_unref (packet.get());
+    }
+    avcodec_send_packet (codec.get(), nullptr);
+    receiveAll();
+    return true;
 }
 
-void decode (benchmark::State& state, const char* extension)
+bool decodeWithLibrary (const juce::File& file, double& seconds)
+{
+    const auto start = bench::processCpuSeconds();
+    const auto decoded = decodeLoop (file);
+    seconds = bench::cpuSecondsSince (start);
+    return decoded;
+}
+
+double childrenCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_CHILDREN, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
+         + 1e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// The child's CPU time enters the account once it has been waited for.
+bool decodeWithTool (const juce::File& file, double& seconds)
+{
+    const auto start = childrenCpuSeconds();
+    juce::ChildProcess process;
+    const auto decoded = process.start (
+                             { "ffmpeg", "-nostdin", "-v", "quiet", "-i", file.getFullPathName(), "-f", "null", "-" }, 0)
+                         && process.waitForProcessToFinish (-1) && process.getExitCode() == 0;
+    seconds = childrenCpuSeconds() - start;
+    return decoded;
+}
+
+template <typename Theirs>
+void decodeAgainst (benchmark::State& state, const char* extension, const char* theirsName, Theirs&& theirs)
 {
     const auto& media = Media::get();
     if (! media.ready())
@@ -109,37 +169,44 @@ void decode (benchmark::State& state, const char* extension)
     }
 
     const auto file = media.file (extension);
-    double ours = 0.0, tool = 0.0, opening = 0.0;
-    for (auto _ : state)
-    {
-        auto start = Clock::now();
-        if (! decodeThrough (file, opening))
-        {
-            state.SkipWithError ("no reader for the file");
-            return;
-        }
-        const auto elapsed = secondsSince (start);
-        state.SetIterationTime (elapsed);
-        ours += elapsed;
+    std::vector<double> openings;
+    bool failed = false;
+    bench::interleave (
+        state, "ours",
+        [&] {
+            const auto start = bench::processCpuSeconds();
+            double opening = 0.0;
+            failed = ! decodeThrough (file, opening) || failed;
+            openings.push_back (opening);
+            return bench::cpuSecondsSince (start);
+        },
+        theirsName,
+        [&] {
+            double seconds = 0.0;
+            failed = ! theirs (file, seconds) || failed;
+            return seconds;
+        });
 
-        start = Clock::now();
-        if (! decodeWithTool (file))
-        {
-            state.SkipWithError ("the ffmpeg command-line tool failed");
-            return;
-        }
-        tool += secondsSince (start);
-    }
-
-    const auto runs = (double) state.iterations();
-    state.counters["ratio"] = ours / tool;
-    state.counters["ffmpeg_ms"] = 1000.0 * tool / runs;
-    state.counters["x_realtime"] = seconds * runs / ours;
-    state.counters["open_ms"] = 1000.0 * opening / runs;
+    if (failed)
+        state.SkipWithError ("a side could not decode the file");
+    state.counters["x_realtime"] = seconds / (state.counters["ours_ms"] / 1000.0);
+    state.counters["open_ms"] = 1000.0 * bench::median (openings);
 }
 
-BENCHMARK_CAPTURE (decode, mp3, "mp3")->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);
-BENCHMARK_CAPTURE (decode, m4a, "m4a")->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);
+void decodeAgainstLibrary (benchmark::State& state, const char* extension)
+{
+    decodeAgainst (state, extension, "ffmpeg_library", decodeWithLibrary);
+}
+
+void decodeAgainstTool (benchmark::State& state, const char* extension)
+{
+    decodeAgainst (state, extension, "ffmpeg_tool", decodeWithTool);
+}
+
+BENCHMARK_CAPTURE (decodeAgainstLibrary, mp3, "mp3")->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (6);
+BENCHMARK_CAPTURE (decodeAgainstLibrary, m4a, "m4a")->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (6);
+BENCHMARK_CAPTURE (decodeAgainstTool, mp3, "mp3")->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4);
+BENCHMARK_CAPTURE (decodeAgainstTool, m4a, "m4a")->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4);
 
 } // namespace
 } // namespace orvanthe

@@ -1,13 +1,21 @@
+// The whole engine (decode, stretch and transpose on its producer thread, then the device
+// callback's matrix, EQ, resampling to 48 kHz and volume) beside Rubber Band itself stretching the
+// same 60 seconds in memory with the engine's options and block sizes, both interleaved (see
+// Interleaved.h). Each side counts the CPU time of the whole process per second of output; the
+// engine's output is what the device really took (the play position's advance), not blocks of
+// silence played while the producer fell behind.
+
+#include "Interleaved.h"
+
 #include "engine/AudioEngine.h"
-#include "engine/Stretcher.h"
 #include "model/SharedFormatManager.h"
 #include "tests/support/FakeAudioDevice.h"
 
-#include <benchmark/benchmark.h>
+#include <rubberband/RubberBandStretcher.h>
 
 #include <cmath>
-#include <ctime>
 #include <random>
+#include <thread>
 
 namespace orvanthe
 {
@@ -16,17 +24,10 @@ namespace
 
 constexpr double sourceRate = 44100.0;
 constexpr double deviceRate = 48000.0;
-constexpr double sourceSeconds = 4.0;
+constexpr double sourceSeconds = 60.0;
 constexpr int deviceBlock = 512;
 
-double processCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
-}
-
-/** Four seconds of stereo material (a few partials, a little noise, a slow swell) in a float
+/** A minute of stereo material (a few partials, a little noise, a slow swell) in a float
     WAV, the same samples in memory, and an engine on a fake 48 kHz device. Built once per run. */
 struct Setup
 {
@@ -78,9 +79,9 @@ struct Case
     double speed, pitchCents;
 };
 
-/** Source seconds → the engine's whole work: production (through play()'s synchronous top-up
-    and the producer thread) and the device callback with matrix, EQ, resampling to 48 kHz and
-    volume, block by block until the end. Returns the output seconds. */
+/** Plays the file through to its end, production on the engine's own producer thread, the test
+    thread calling the device callback block by block and waiting a moment whenever the device
+    would have played silence. Returns the output seconds the device really took. */
 double runEngine (AudioEngine& engine, const Case& c, juce::AudioIODevice& device)
 {
     engine.load (setup().file, 0.0);
@@ -92,87 +93,98 @@ double runEngine (AudioEngine& engine, const Case& c, juce::AudioIODevice& devic
     eq.bands[4].gain = -3.0;
     engine.setEQ (eq);
     engine.setVolume (0.8);
-    engine.play();
     engine.audioDeviceAboutToStart (&device);
+    engine.play();
 
     juce::AudioBuffer<float> out (2, deviceBlock);
-    const int blocks = (int) std::ceil (sourceSeconds / c.speed * deviceRate / deviceBlock);
-
-    for (int i = 0; i < blocks; ++i)
+    const auto end = engine.duration() - 0.1;
+    auto heard = engine.position();
+    for (int stalls = 0; heard < end && stalls < 2000;)
     {
-        if (engine.position() < engine.duration())
-            engine.play();
-
         engine.audioDeviceIOCallbackWithContext (nullptr, 0, out.getArrayOfWritePointers(), 2, deviceBlock, {});
         benchmark::DoNotOptimize (out.getReadPointer (0));
+        const auto now = engine.position();
+        if (now > heard)
+            stalls = 0;
+        else
+        {
+            ++stalls;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        heard = now;
     }
 
     engine.pause();
-    return blocks * deviceBlock / deviceRate;
+    return heard / c.speed;
 }
 
-/** The stretcher alone on the same material, in the engine's block sizes. */
-double runStretcher (const Case& c)
+/** Rubber Band itself, real-time mode with the engine's options and input blocks, on the same
+    material: the start pad, then each block processed and whatever is ready retrieved. Returns
+    the output seconds retrieved. */
+double runRubberBand (const Case& c)
 {
+    using RubberBand::RubberBandStretcher;
+    RubberBandStretcher stretcher ((size_t) sourceRate, 2,
+        RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner
+            | RubberBandStretcher::OptionChannelsTogether | RubberBandStretcher::OptionPitchHighConsistency
+            | RubberBandStretcher::OptionThreadingNever);
+    stretcher.setMaxProcessSize (8256);
+    stretcher.setTimeRatio (1.0 / c.speed);
+    stretcher.setPitchScale (std::exp2 (c.pitchCents / 1200.0));
+
     const auto& material = setup().material;
-    auto* stretcher = sstretch_create (2, sourceRate);
-    sstretch_set_transpose_semitones (stretcher, (float) (c.pitchCents / 100.0), 8000.0f);
-    juce::AudioBuffer<float> out (2, 4096);
-    int read = 0, written = 0;
+    juce::AudioBuffer<float> out (2, 16384);
+    const std::vector<float> zeros (8256, 0.0f);
+    long retrieved = 0;
+    const auto retrieveReady = [&] {
+        for (int ready; (ready = stretcher.available()) > 0;)
+            retrieved += (long) stretcher.retrieve (out.getArrayOfWritePointers(), (size_t) std::min (ready, out.getNumSamples()));
+    };
 
-    while (read < material.getNumSamples())
+    const float* inputs[] = { zeros.data(), zeros.data() };
+    stretcher.process (inputs, std::min (stretcher.getPreferredStartPad(), zeros.size()), false);
+    retrieveReady();
+
+    const int block = (int) (4096 * c.speed);
+    for (int read = 0; read < material.getNumSamples(); read += block)
     {
-        const int in = std::min ((int) (4096 * c.speed), material.getNumSamples() - read);
-        const int n = std::min (4096, std::max (1, (int) std::round (in / c.speed)));
-        const float* inputs[] = { material.getReadPointer (0, read), material.getReadPointer (1, read) };
-        sstretch_process (stretcher, inputs, in, out.getArrayOfWritePointers(), n);
+        const int count = std::min (block, material.getNumSamples() - read);
+        inputs[0] = material.getReadPointer (0, read);
+        inputs[1] = material.getReadPointer (1, read);
+        stretcher.process (inputs, (size_t) count, read + count >= material.getNumSamples());
+        retrieveReady();
         benchmark::DoNotOptimize (out.getReadPointer (0));
-        read += in;
-        written += n;
     }
-
-    sstretch_destroy (stretcher);
-    return written / sourceRate;
+    return (double) retrieved / sourceRate;
 }
 
-void engineAgainstStretcher (benchmark::State& state)
+void engineAgainstRubberBand (benchmark::State& state)
 {
     const Case c { state.range (0) / 100.0, (double) state.range (1) };
     setup();
     AudioEngine engine;
     test::FakeAudioDevice device (deviceRate, deviceBlock);
-    double engineCpu = 0.0, engineAudio = 0.0, stretcherCpu = 0.0, stretcherAudio = 0.0;
 
-    for (auto _ : state)
-    {
-        double start = processCpuSeconds();
-        engineAudio += runEngine (engine, c, device);
-        const double engineTime = processCpuSeconds() - start;
-        engineCpu += engineTime;
-
-        start = processCpuSeconds();
-        stretcherAudio += runStretcher (c);
-        stretcherCpu += processCpuSeconds() - start;
-        state.SetIterationTime (engineTime);
-    }
-
-    const double enginePerSecond = engineCpu / engineAudio;
-    const double stretcherPerSecond = stretcherCpu / stretcherAudio;
-    state.counters["engine_cpu_ms_per_s"] = enginePerSecond * 1000.0;
-    state.counters["stretcher_cpu_ms_per_s"] = stretcherPerSecond * 1000.0;
-    state.counters["engine_over_stretcher"] = enginePerSecond / stretcherPerSecond;
-    state.SetLabel (c.speed == 1.0 && c.pitchCents == 0.0 ? "bypass; stretcher at speed 1 for reference"
-                                                          : "stretching");
+    // CPU milliseconds per second of output.
+    const auto cpuPerOutputSecond = [] (auto&& run) {
+        const double start = bench::processCpuSeconds();
+        const double output = run();
+        return output > 0.0 ? bench::cpuSecondsSince (start) / output : 0.0;
+    };
+    bench::interleave (
+        state, "engine_cpu", [&] { return cpuPerOutputSecond ([&] { return runEngine (engine, c, device); }); },
+        "rubberband_cpu", [&] { return cpuPerOutputSecond ([&] { return runRubberBand (c); }); });
+    state.SetLabel ("CPU ms per output second; ratio engine / Rubber Band");
 }
 
 // Speed in percent, pitch in cents.
-BENCHMARK (engineAgainstStretcher)
-    ->Args ({ 100, 0 })
+BENCHMARK (engineAgainstRubberBand)
     ->Args ({ 50, 300 })
     ->Args ({ 150, 300 })
+    ->Args ({ 100, 300 })
     ->UseManualTime()
     ->Unit (benchmark::kMillisecond)
-    ->Iterations (3);
+    ->Iterations (4);
 
 } // namespace
 } // namespace orvanthe

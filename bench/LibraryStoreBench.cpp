@@ -1,20 +1,28 @@
+// The library document of 10,000 tracks (20 notes and 10 markers each) beside nlohmann/json doing
+// the same work on the same text, like with like, both sides interleaved (see Interleaved.h):
+//   LibraryLoad    the store's load (read the file, parse, records) / read the file + tree parse
+//   LibraryToText  records to text / tree dump
+//   LibrarySave    the store's save (records to text, durable write) / tree dump + the same write
+// Load and text count CPU time, the save wall time (its durable write waits for the disk).
+// Freeing the results stays out of both sides; the run's first save (which copies the backup)
+// happens before the timed rounds.
+
+#include "Interleaved.h"
+
+#include "model/DurableFile.h"
 #include "model/LibraryJson.h"
 #include "model/LibraryStore.h"
 
-#include <benchmark/benchmark.h>
-#include <chrono>
+#include <nlohmann/json.hpp>
 
 namespace orvanthe
 {
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince (Clock::time_point start)
-{
-    return std::chrono::duration<double> (Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::secondsSince;
+using Json = nlohmann::json;
 
 /** 10,000 tracks with 20 notes and 10 markers each. */
 LibraryDocument bigLibrary()
@@ -48,7 +56,7 @@ struct Fixture
     {
         folder.createDirectory();
         text = json::writeDocument (bigLibrary());
-        folder.getChildFile ("library.json").replaceWithData (text.data(), text.size());
+        document().replaceWithData (text.data(), text.size());
     }
     ~Fixture() { folder.deleteRecursively(); }
 
@@ -58,6 +66,8 @@ struct Fixture
         o.root = folder;
         return o;
     }
+
+    juce::File document() const { return folder.getChildFile ("library.json"); }
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getChildFile ("orvanthe-bench-" + juce::Uuid().toString());
@@ -70,68 +80,80 @@ Fixture& fixture()
     return f;
 }
 
-// Loading the store (read, parse, build the records) beside nlohmann/json parsing the same text.
 void LibraryLoad (benchmark::State& state)
 {
     auto& f = fixture();
-    double store = 0, parse = 0;
-    for (auto _ : state)
-    {
-        auto start = Clock::now();
-        {
-            LibraryStore loaded (f.options());
-            benchmark::DoNotOptimize (loaded.document().tracks.size());
-        }
-        const auto storeTime = secondsSince (start);
-        store += storeTime;
-        state.SetIterationTime (storeTime);
-
-        start = Clock::now();
-        auto parsed = nlohmann::json::parse (f.text);
-        benchmark::DoNotOptimize (parsed.size());
-        parse += secondsSince (start);
-    }
-    const auto n = (double) state.iterations();
-    state.counters["store_ms"] = store / n * 1000;
-    state.counters["json_parse_ms"] = parse / n * 1000;
-    state.counters["ratio"] = store / parse;
+    bench::interleave (
+        state, "store",
+        [&] {
+            const auto start = bench::processCpuSeconds();
+            auto store = std::make_unique<LibraryStore> (f.options());
+            const auto seconds = bench::cpuSecondsSince (start);
+            benchmark::DoNotOptimize (store->document().tracks.size());
+            return seconds;
+        },
+        "read_and_tree_parse",
+        [&] {
+            const auto start = bench::processCpuSeconds();
+            juce::MemoryBlock bytes;
+            f.document().loadFileAsData (bytes);
+            const auto* data = static_cast<const char*> (bytes.getData());
+            auto tree = std::make_unique<Json> (Json::parse (data, data + bytes.getSize()));
+            const auto seconds = bench::cpuSecondsSince (start);
+            benchmark::DoNotOptimize (tree->size());
+            return seconds;
+        });
     state.counters["MB"] = (double) f.text.size() / 1e6;
 }
 
-// Saving (records to JSON, text, durable write) beside nlohmann/json dumping the same document.
+void LibraryToText (benchmark::State& state)
+{
+    auto& f = fixture();
+    LibraryStore store (f.options());
+    const auto tree = Json::parse (f.text);
+    bench::interleave (
+        state, "records_to_text",
+        [&] {
+            const auto start = bench::processCpuSeconds();
+            const auto text = json::writeDocument (store.document());
+            benchmark::DoNotOptimize (text.data());
+            return bench::cpuSecondsSince (start);
+        },
+        "tree_dump",
+        [&] {
+            const auto start = bench::processCpuSeconds();
+            const auto text = tree.dump (2, ' ', false, Json::error_handler_t::replace);
+            benchmark::DoNotOptimize (text.data());
+            return bench::cpuSecondsSince (start);
+        });
+}
+
 void LibrarySave (benchmark::State& state)
 {
     auto& f = fixture();
     LibraryStore store (f.options());
-    const auto parsed = nlohmann::json::parse (f.text);
-    double save = 0, dump = 0, toText = 0;
-    for (auto _ : state)
-    {
-        auto start = Clock::now();
-        store.saveNow();
-        const auto saveTime = secondsSince (start);
-        save += saveTime;
-        state.SetIterationTime (saveTime);
-
-        start = Clock::now();
-        auto text = parsed.dump (2);
-        benchmark::DoNotOptimize (text.size());
-        dump += secondsSince (start);
-
-        start = Clock::now();
-        text = json::writeDocument (store.document());
-        benchmark::DoNotOptimize (text.size());
-        toText += secondsSince (start);
-    }
-    const auto n = (double) state.iterations();
-    state.counters["store_ms"] = save / n * 1000;
-    state.counters["json_dump_ms"] = dump / n * 1000;
-    state.counters["to_text_ms"] = toText / n * 1000; // the save without the disk
-    state.counters["ratio"] = save / dump;
+    store.saveNow(); // the run's backup copy
+    const auto tree = Json::parse (f.text);
+    const auto other = f.folder.getChildFile ("dumped.json");
+    bench::interleave (
+        state, "store_save",
+        [&] {
+            const auto start = Clock::now();
+            store.saveNow();
+            return secondsSince (start);
+        },
+        "tree_dump_and_write",
+        [&] {
+            const auto start = Clock::now();
+            const auto text = tree.dump (2, ' ', false, Json::error_handler_t::replace);
+            replaceFileDurably (other, text.data(), text.size());
+            return secondsSince (start);
+        });
 }
 
-BENCHMARK (LibraryLoad)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
-BENCHMARK (LibrarySave)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
+BENCHMARK (LibraryLoad)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
+BENCHMARK (LibraryToText)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
+BENCHMARK (LibrarySave)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
 
 } // namespace
 } // namespace orvanthe

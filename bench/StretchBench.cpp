@@ -1,10 +1,11 @@
 // CPU per second of output through the sstretch_* wrapper, beside Rubber Band driven directly in
-// its own real-time loop on the same signal, with the same options and block sizes. Both run in
-// every iteration, in alternating order, so that load on the machine hits them alike.
+// its own real-time loop on the same signal, with the same options and block sizes, both
+// interleaved (see Interleaved.h): wrapper_cpu_ms and direct_cpu_ms are CPU milliseconds per
+// output second.
+
+#include "Interleaved.h"
 
 #include "engine/Stretcher.h"
-
-#include <benchmark/benchmark.h>
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
@@ -161,41 +162,18 @@ void BM_StretchOverhead (benchmark::State& state)
     direct.setMaxProcessSize (8256);
     direct.setPitchScale (std::exp2 (kSemitones / 12.0));
 
-    double wrapperCpu = 0, directCpu = 0;
-    long wrapperFrames = 0, directFrames = 0;
-    bool wrapperFirst = true;
-
-    for (auto _ : state)
-    {
-        for (int turn = 0; turn < 2; ++turn)
-        {
-            const double started = threadSeconds();
-
-            if (wrapperFirst == (turn == 0))
-            {
-                wrapperFrames += wrapperPass (wrapped, speed, out);
-                wrapperCpu += threadSeconds() - started;
-            }
-            else
-            {
-                directFrames += directPass (direct, speed, out);
-                directCpu += threadSeconds() - started;
-            }
-        }
-
-        wrapperFirst = ! wrapperFirst;
-        benchmark::DoNotOptimize (out[0].data());
-    }
+    const auto perOutputSecond = [] (auto&& pass) {
+        const double started = threadSeconds();
+        const long frames = pass();
+        return (threadSeconds() - started) / (frames / kRate);
+    };
+    orvanthe::bench::interleave (
+        state, "wrapper_cpu", [&] { return perOutputSecond ([&] { return wrapperPass (wrapped, speed, out); }); },
+        "direct_cpu", [&] { return perOutputSecond ([&] { return directPass (direct, speed, out); }); });
 
     sstretch_destroy (wrapped);
-
-    const double wrapperPerSecond = wrapperCpu / (wrapperFrames / kRate);
-    const double directPerSecond = directCpu / (directFrames / kRate);
-    state.counters["wrapper_cpu_per_out_s"] = wrapperPerSecond;
-    state.counters["direct_cpu_per_out_s"] = directPerSecond;
-    state.counters["overhead_pct"] = 100.0 * (wrapperPerSecond / directPerSecond - 1.0);
 }
 
-BENCHMARK (BM_StretchOverhead)->Arg (50)->Arg (150)->Iterations (6)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_StretchOverhead)->Arg (50)->Arg (150)->Iterations (6)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 } // namespace

@@ -4,6 +4,10 @@
 
 #if JUCE_USE_SSE_INTRINSICS
 #include <xmmintrin.h>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define ORVANTHE_AVX_PEAKS 1
+#endif
 #endif
 
 namespace orvanthe
@@ -15,6 +19,33 @@ namespace
 // stay in the first-level cache.
 constexpr int mixChunk = 4096;
 
+#if ORVANTHE_AVX_PEAKS
+/** Eight frames a step where the processor has AVX (built for it alone, chosen at run time);
+    widens `lo` and `hi` and returns the frames it covered. Same arithmetic as below. */
+__attribute__ ((target ("avx"))) int stereoRangeAvx (const float* left, const float* right, int numFrames,
+                                                     float& lo, float& hi)
+{
+    if (numFrames < 8)
+        return 0;
+    const auto scale = _mm256_set1_ps (0.5f);
+    auto vlo = _mm256_set1_ps (lo), vhi = _mm256_set1_ps (hi);
+    int i = 0;
+    for (; i + 8 <= numFrames; i += 8)
+    {
+        const auto m = _mm256_add_ps (
+            _mm256_mul_ps (_mm256_loadu_ps (left + i), scale), _mm256_mul_ps (_mm256_loadu_ps (right + i), scale));
+        vlo = _mm256_min_ps (vlo, m);
+        vhi = _mm256_max_ps (vhi, m);
+    }
+    alignas (32) float los[8], his[8];
+    _mm256_store_ps (los, vlo);
+    _mm256_store_ps (his, vhi);
+    lo = *std::min_element (los, los + 8);
+    hi = *std::max_element (his, his + 8);
+    return i;
+}
+#endif
+
 /** The stereo case in one pass: the overview of a long stereo track spends most of its
     time here. Same result as mixToMono: halving the sum is exact, like dividing it by two. */
 juce::Range<float> stereoRange (const float* left, const float* right, int numFrames)
@@ -24,11 +55,17 @@ juce::Range<float> stereoRange (const float* left, const float* right, int numFr
     auto lo = (left[0] + right[0]) * s;
     auto hi = lo;
 
+#if ORVANTHE_AVX_PEAKS
+    static const bool hasAvx = __builtin_cpu_supports ("avx");
+    if (hasAvx)
+        i = stereoRangeAvx (left, right, numFrames, lo, hi);
+#endif
+
 #if JUCE_USE_SSE_INTRINSICS
-    if (numFrames >= 4)
+    if (numFrames - i >= 4)
     {
         const auto scale = _mm_set1_ps (s);
-        auto vlo = _mm_set1_ps (lo), vhi = vlo;
+        auto vlo = _mm_set1_ps (lo), vhi = _mm_set1_ps (hi);
         for (; i + 4 <= numFrames; i += 4)
         {
             const auto m = _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (left + i), _mm_loadu_ps (right + i)), scale);

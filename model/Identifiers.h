@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <string_view>
 
 namespace orvanthe
 {
@@ -8,9 +9,15 @@ namespace orvanthe
 /** Upper-case 8-4-4-4-12 text of an identifier; always 36 characters. */
 juce::String idToString (const juce::Uuid& id);
 
+/** The same 36 characters written into `text`, without a terminating zero. */
+void idToChars (const juce::Uuid& id, char* text);
+
 /** Reads an identifier written in any case, with or without braces and dashes
     (anywhere, in any number) and with white space around it. Anything that is not
     exactly 32 hexadecimal digits gives the null id. */
 juce::Uuid idFromString (const juce::String& text);
+
+/** idFromString of UTF-8 text. */
+juce::Uuid idFromUtf8 (std::string_view text);
 
 } // namespace orvanthe

@@ -246,7 +246,7 @@ void LibraryStore::load()
     try
     {
         const auto* data = static_cast<const char*> (bytes.getData());
-        doc = json::parseDocument (bytes.isEmpty() ? std::string() : std::string (data, bytes.getSize()));
+        doc = json::parseDocument (std::string_view (data, bytes.getSize()));
     }
     catch (const std::exception&)
     {

@@ -21,7 +21,7 @@ TEST (MonoMix, RangeMatchesTheStoredMixForEveryLayoutAndSpan)
                 audio.setSample (ch, i, noise (random));
 
         for (const auto& [start, count] :
-            { std::pair { 0, 1 }, { 3, 5 }, { 1, 4096 }, { 5, 9001 }, { 0, 10007 } })
+            { std::pair { 0, 1 }, { 3, 5 }, { 2, 13 }, { 1, 4096 }, { 5, 9001 }, { 0, 10007 } })
         {
             SCOPED_TRACE (
                 juce::String (channels) + " channels, " + juce::String (start) + "+" + juce::String (count));

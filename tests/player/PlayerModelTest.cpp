@@ -147,6 +147,23 @@ TEST (PlayerModel, DestroyedWhileItsJobsRunGivesNoCompletionAndNoCrash)
     PlayerHarness::dispatch (200);
 }
 
+TEST (PlayerModel, AResultPostedAfterDestructionIsDropped)
+{
+    PlayerHarness harness;
+    const auto id = harness.addTrack ("Short", 1.0);
+    const auto cache = harness.library().waveformCacheFile (*harness.library().document().tracks.begin());
+    auto& model = harness.makeModel();
+    model.select (id, false);
+
+    // The job writes the cache, then posts its result; the model goes before that is delivered.
+    for (int i = 0; i < 3000 && ! cache.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+
+    ASSERT_TRUE (cache.existsAsFile());
+    harness.destroyModel();
+    PlayerHarness::dispatch (100);
+}
+
 TEST (PlayerModel, AStaleSavedSelectionSelectsNothing)
 {
     PlayerHarness harness;

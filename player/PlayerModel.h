@@ -324,6 +324,7 @@ public:
     void importFiles (const std::vector<juce::File>& files, const juce::String& sheetTitle = {},
         const juce::File& companionVideo = {});
     /** The naming sheet's "Add" with its edited rows: copies them into the library. */
+    /** Taken by value: the rows may be the staged list itself, which is cleared first. */
     void commitStagedImports (std::vector<StagedImport> rows);
     /** The naming sheet's cancel. */
     void cancelStagedImports();

@@ -219,11 +219,9 @@ void PlayerModel::stageForNaming (const std::vector<StagedImport>& accepted)
     stagedImports->insert (stagedImports->end(), accepted.begin(), accepted.end());
 }
 
-void PlayerModel::commitStagedImports (std::vector<StagedImport> rows)
+void PlayerModel::commitStagedImports (std::vector<StagedImport> items)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    // Copied first: the rows may be the staged list itself, which is cleared next.
-    const auto items = rows;
     const auto staged = stagedImports.value_or (std::vector<StagedImport> {});
     stagedImports.reset();
     sendChangeMessage();

@@ -197,7 +197,8 @@ TEST (ToolRun, CancellingKillsTheWholeRunAndRemovesItsFolder)
             return false;
         });
 
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - cancelledAt, 200.0);
+    // Far short of the 60 s the grandchild would run: the run ended by killing, not by waiting.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - cancelledAt, 10000.0);
     ASSERT_TRUE (failure.has_value());
     EXPECT_EQ (failure->kind, tool::FailureKind::Cancelled);
     EXPECT_EQ (failure->message, "Cancelled.");

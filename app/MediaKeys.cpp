@@ -268,7 +268,18 @@ void unpublish()
     registrations.clear();
     subscriptions.clear();
 
-    g_main_loop_quit (busLoop);
+    // Quit from inside the loop: a quit sent before the thread reached g_main_loop_run would be lost.
+    auto* quit = g_idle_source_new();
+    g_source_set_callback (
+        quit,
+        [] (gpointer loop)
+        {
+            g_main_loop_quit (static_cast<GMainLoop*> (loop));
+            return gboolean (G_SOURCE_REMOVE);
+        },
+        busLoop, nullptr);
+    g_source_attach (quit, busContext);
+    g_source_unref (quit);
     busThread.join();
     // Pending idle callbacks hold references to the connections; let them finish in this context.
     while (g_main_context_iteration (busContext, false))

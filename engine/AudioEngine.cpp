@@ -17,7 +17,6 @@ constexpr double keptOnChangeSeconds = 0.06;
 constexpr double minLoopSeconds = 0.05;
 constexpr float tonalityLimitHz = 8000.0f;
 constexpr int producerWakeMs = 25;
-constexpr int stopTimeoutMs = 2000;
 } // namespace
 
 /** Keeps the ring filled while the device consumes it; idles otherwise. */
@@ -29,7 +28,14 @@ public:
     {
     }
 
-    ~ProducerThread() override { stopThread (stopTimeoutMs); }
+    // Waits however long a production pass takes (a stalled disk): a thread killed there would
+    // be deleted while it still runs.
+    ~ProducerThread() override
+    {
+        signalThreadShouldExit();
+        notify();
+        waitForThreadToExit (-1);
+    }
 
     void run() override
     {
@@ -92,9 +98,9 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
         devicePlaying = false;
     }
 
-    std::unique_ptr<juce::AudioFormatReader> newReader (sharedFormatManager().createReaderFor (file));
+    auto newReader = openMediaReader (file);
 
-    if (newReader == nullptr || newReader->sampleRate <= 0.0 || newReader->numChannels == 0)
+    if (newReader == nullptr)
     {
         clearTrack();
         return false;
@@ -113,7 +119,8 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
     if (stretcher != nullptr)
         applyTransposition();
 
-    ringSize = (int) (sourceRate * 4.0);
+    // Four seconds, and at low rates still room for the queue target plus a whole block.
+    ringSize = std::max ((int) (sourceRate * 4.0), 4 * maxBlockFrames);
     maxInputFrames = maxInputBlockFrames;
     outBlock.setSize (numChannels, maxBlockFrames);
     inBlock.setSize (numChannels, maxInputBlockFrames);
@@ -129,7 +136,7 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
 
     juce::AudioBuffer<float> newRead (std::max (1, numChannels), deviceBufferFrames);
     juce::AudioBuffer<float> newMix (std::max (1, numChannels), deviceBufferFrames);
-    const double start = juce::jlimit (0.0, durationSeconds, startSeconds);
+    const double start = std::isfinite (startSeconds) ? juce::jlimit (0.0, durationSeconds, startSeconds) : 0.0;
 
     {
         const juce::SpinLock::ScopedLockType sl (lock);
@@ -169,6 +176,13 @@ void AudioEngine::resetTransport()
     playing = false;
 }
 
+void AudioEngine::unload()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    producer.reset();
+    clearTrack();
+}
+
 void AudioEngine::clearTrack()
 {
     const std::lock_guard<std::recursive_mutex> guard (producerMutex);
@@ -203,6 +217,12 @@ bool AudioEngine::isLoaded() const
 double AudioEngine::duration() const
 {
     return durationSeconds;
+}
+
+int AudioEngine::channelCount() const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return reader != nullptr ? numChannels : 0;
 }
 
 //==============================================================================
@@ -282,7 +302,7 @@ void AudioEngine::seekTo (double seconds)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (reader == nullptr)
+    if (reader == nullptr || ! std::isfinite (seconds))
         return;
 
     const bool wasPlaying = playing;
@@ -325,6 +345,10 @@ void AudioEngine::seekTo (double seconds)
 void AudioEngine::setLoop (std::optional<double> a, std::optional<double> b, bool enabled)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    if ((a && ! std::isfinite (*a)) || (b && ! std::isfinite (*b)))
+        return;
+
     const double p = position();
 
     {
@@ -348,6 +372,10 @@ void AudioEngine::setLoop (std::optional<double> a, std::optional<double> b, boo
 void AudioEngine::setSpeed (double newSpeed)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! std::isfinite (newSpeed))
+        return;
+
     const double clamped = juce::jlimit (0.25, 2.0, newSpeed);
 
     if (clamped == speed)
@@ -364,6 +392,10 @@ void AudioEngine::setSpeed (double newSpeed)
 void AudioEngine::setPitchCents (double cents)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! std::isfinite (cents))
+        return;
+
     const double clamped = juce::jlimit (-2400.0, 2400.0, cents);
 
     if (clamped == pitchCents)
@@ -440,6 +472,10 @@ void AudioEngine::setMonoSum (bool shouldSum)
 void AudioEngine::setChannelBlend (double blend)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! std::isfinite (blend))
+        return;
+
     channelBlend = juce::jlimit (-1.0, 1.0, blend);
     updateMatrix();
 }
@@ -464,6 +500,9 @@ void AudioEngine::updateMatrix()
 
 void AudioEngine::setVolume (double volume)
 {
+    if (! std::isfinite (volume))
+        return;
+
     gain.store ((float) juce::jlimit (0.0, 1.0, volume));
 }
 
@@ -697,32 +736,47 @@ bool AudioEngine::produceBlock()
     discardFrames -= skipped;
     stretchOut += skipped * speed;
 
-    const juce::SpinLock::ScopedLockType sl (lock);
+    juce::int64 at = 0;
 
-    if (queued < 1)
     {
-        if (finished && generation == blockGeneration)
+        const juce::SpinLock::ScopedLockType sl (lock);
+
+        if (queued < 1)
         {
-            endWritePos = writePos;
-            ended = true;
-            return false;
+            if (finished && generation == blockGeneration)
+            {
+                endWritePos = writePos;
+                ended = true;
+                return false;
+            }
+
+            return again && generation == blockGeneration;
         }
 
-        return again && generation == blockGeneration;
+        if (generation != blockGeneration)
+            return false;
+
+        at = writePos;
     }
 
-    if (generation != blockGeneration)
-        return false;
-
-    const int first = std::min (queued, ringSize - (int) (writePos % ringSize));
+    // The frames from writePos on are not published yet, so the callback never reads them, and
+    // only this thread moves writePos (seeks and changes hold producerMutex, as the caller does):
+    // the copy runs outside the lock, which is then held only to publish the block. The queue
+    // target keeps the block within the part of the ring already played.
+    const int first = std::min (queued, ringSize - (int) (at % ringSize));
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
         const float* src = outBlock.getReadPointer (ch, skipped);
         float* dest = ring[(size_t) ch].data();
-        std::copy_n (src, first, dest + writePos % ringSize);
+        std::copy_n (src, first, dest + at % ringSize);
         std::copy_n (src + first, queued - first, dest);
     }
+
+    if (afterRingWrite)
+        afterRingWrite();
+
+    const juce::SpinLock::ScopedLockType sl (lock);
 
     if (bypass)
         addStamp ({ writePos, (double) start, (double) (readCursor - start) / queued });

@@ -30,7 +30,8 @@ namespace orvanthe
     - producer thread ("orvanthe.audio.producer"): production passes (`produceBlock`,
       `primeIfNeeded`, `readLinear`) and the end check;
     - device thread: the `juce::AudioIODeviceCallback` operations. It never waits: it only
-      try-locks `lock` and plays silence for a block when the lock is busy.
+      try-locks `lock` and plays silence for a block when the lock is busy. The producer holds
+      `lock` only to publish a block, never while reading or copying it into the ring.
 
     Locks, in this order (the spin lock is never held while waiting for the mutex):
     - `producerMutex` serialises the stretcher, the reader and the producer-side state
@@ -57,8 +58,13 @@ public:
         which leaves the engine empty. [[ message_thread ]] */
     bool load (const juce::File& file, double startSeconds);
 
+    /** Stops production and drops the track, so nothing of it can play. [[ message_thread ]] */
+    void unload();
+
     bool isLoaded() const;            // [[ message_thread ]]
     double duration() const;          // [[ message_thread ]]
+    /** Channels of the loaded file, 0 when nothing is loaded. [[ message_thread ]] */
+    int channelCount() const;
 
     /** Starts or resumes output (pre-filling first); while playing it only tops up the queue.
         `isPlaying` tells whether it started. [[ message_thread ]] */
@@ -69,7 +75,8 @@ public:
     /** Seconds of the track being heard now. [[ message_thread ]] */
     double position() const;
 
-    /** Moves the play position, dropping everything queued. [[ message_thread ]] */
+    /** Moves the play position, dropping everything queued. The setters and seekTo ignore
+        values that are not finite. [[ message_thread ]] */
     void seekTo (double seconds);
 
     /** Sets the loop ends and re-seeks to the current position. [[ message_thread ]] */
@@ -212,6 +219,10 @@ private:
     // They are already through the matrix and the EQ and wait at the head of mixBuffer, so that
     // every frame is filtered exactly once.
     int filteredAhead = 0;
+
+    // Tests: runs where a production pass has written a block into the ring but not yet
+    // published it, as a producer preempted there would. Set before playing. [[ producer ]]
+    std::function<void()> afterRingWrite;
 
     std::atomic<double> deviceRate { 0.0 };
     bool callbackRegistered = false;                   // message thread

@@ -16,12 +16,12 @@ namespace
 constexpr int mixChunk = 4096;
 
 /** The stereo case in one pass: the overview of a long stereo track spends most of its
-    time here. Same arithmetic as mixToMono (left·s + right·s, no fused multiply-add). */
+    time here. Same result as mixToMono: halving the sum is exact, like dividing it by two. */
 juce::Range<float> stereoRange (const float* left, const float* right, int numFrames)
 {
     constexpr float s = 0.5f;
     int i = 0;
-    auto lo = left[0] * s + right[0] * s;
+    auto lo = (left[0] + right[0]) * s;
     auto hi = lo;
 
 #if JUCE_USE_SSE_INTRINSICS
@@ -31,8 +31,7 @@ juce::Range<float> stereoRange (const float* left, const float* right, int numFr
         auto vlo = _mm_set1_ps (lo), vhi = vlo;
         for (; i + 4 <= numFrames; i += 4)
         {
-            const auto m = _mm_add_ps (
-                _mm_mul_ps (_mm_loadu_ps (left + i), scale), _mm_mul_ps (_mm_loadu_ps (right + i), scale));
+            const auto m = _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (left + i), _mm_loadu_ps (right + i)), scale);
             vlo = _mm_min_ps (vlo, m);
             vhi = _mm_max_ps (vhi, m);
         }
@@ -46,7 +45,7 @@ juce::Range<float> stereoRange (const float* left, const float* right, int numFr
 
     for (; i < numFrames; ++i)
     {
-        const auto m = left[i] * s + right[i] * s;
+        const auto m = (left[i] + right[i]) * s;
         lo = std::min (lo, m);
         hi = std::max (hi, m);
     }
@@ -64,14 +63,17 @@ void mixToMono (const juce::AudioBuffer<float>& source, int startFrame, int numF
         return;
     }
 
-    // Scaling each channel before adding equals dividing the sum exactly for one, two or
-    // four channels, and keeps this to one pass per channel.
-    const auto scale = 1.0f / (float) channels;
-    juce::FloatVectorOperations::copyWithMultiply (
-        dest, source.getReadPointer (0, startFrame), scale, numFrames);
+    // The sum divided by the count, not each channel scaled: the two differ for 3, 5, 6 and 7
+    // channels.
+    juce::FloatVectorOperations::copy (dest, source.getReadPointer (0, startFrame), numFrames);
     for (int ch = 1; ch < channels; ++ch)
-        juce::FloatVectorOperations::addWithMultiply (
-            dest, source.getReadPointer (ch, startFrame), scale, numFrames);
+        juce::FloatVectorOperations::add (dest, source.getReadPointer (ch, startFrame), numFrames);
+    if (channels > 1)
+    {
+        const auto n = (float) channels;
+        for (int i = 0; i < numFrames; ++i)
+            dest[i] /= n;
+    }
 }
 
 juce::Range<float> monoRange (const juce::AudioBuffer<float>& source, int startFrame, int numFrames)

@@ -6,7 +6,7 @@
 namespace orvanthe
 {
 
-/** dest[i] = Σ over channels (channel 0 first) of source[ch][startFrame + i] / channel count,
+/** dest[i] = (Σ over channels, channel 0 first, of source[ch][startFrame + i]) / channel count,
     unclamped. dest must hold numFrames floats. */
 void mixToMono (const juce::AudioBuffer<float>& source, int startFrame, int numFrames, float* dest);
 

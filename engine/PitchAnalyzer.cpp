@@ -162,8 +162,8 @@ PitchHeatmap PitchAnalyzer::analyze (const juce::File& file, double start, doubl
     result.start = start;
     result.end = end;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (file));
-    if (reader == nullptr || reader->numChannels < 1 || ! (reader->sampleRate > 0.0))
+    auto reader = openMediaReader (file);
+    if (reader == nullptr)
         return result;
 
     const auto sampleRate = reader->sampleRate;

@@ -393,6 +393,14 @@ SystemAudioRecorder::SystemAudioRecorder()
 {
 }
 
+bool SystemAudioRecorder::captureAvailable()
+{
+    PulseMonitorSource probe;
+    double sampleRate = 0.0;
+    int channels = 0;
+    return probe.open (sampleRate, channels).isEmpty();
+}
+
 SystemAudioRecorder::SystemAudioRecorder (std::unique_ptr<Source> source)
     : impl (std::make_unique<Impl> (std::move (source)))
 {

@@ -1,6 +1,7 @@
 #include "engine/VideoAudio.h"
 
 #include "model/FFmpegHandles.h"
+#include "model/SharedFormatManager.h"
 
 extern "C"
 {
@@ -14,7 +15,6 @@ extern "C"
 #include <cmath>
 #include <fcntl.h>
 #include <memory>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -442,12 +442,25 @@ private:
                 || av_audio_fifo_read (fifo.get(), (void**) frame->extended_data, frame->nb_samples)
                     < frame->nb_samples)
                 return false;
+            clipToEncoderRange (*frame);
             frame->pts = nextPts;
             nextPts += frame->nb_samples;
             if (! sendToEncoder (frame.get()))
                 return false;
         }
         return true;
+    }
+
+    // FFmpeg's AAC encoder can spin for ever inside one call on samples far outside ±1 (float
+    // sound in a movie may hold anything), where the time limit cannot reach it.
+    static void clipToEncoderRange (AVFrame& frame)
+    {
+        for (int c = 0; c < frame.ch_layout.nb_channels; ++c)
+        {
+            auto* samples = reinterpret_cast<float*> (frame.extended_data[c]);
+            for (int i = 0; i < frame.nb_samples; ++i)
+                samples[i] = std::isfinite (samples[i]) ? std::clamp (samples[i], -1.0f, 1.0f) : 0.0f;
+        }
     }
 
     bool sendToEncoder (const AVFrame* frame)
@@ -496,8 +509,7 @@ bool isVideoFile (const juce::File& file)
 juce::String extractVideoAudio (const juce::File& video, const juce::File& destFolder, juce::File& out,
                                 double timeLimitSeconds)
 {
-    static std::once_flag quiet;
-    std::call_once (quiet, [] { av_log_set_level (AV_LOG_QUIET); }); // the program keeps no log
+    ffmpeg::configureOnce();
 
     const juce::String unreadable = "Couldn't read the audio in " + video.getFileName() + ".";
     Deadline deadline { Clock::now()
@@ -531,10 +543,11 @@ juce::String extractVideoAudio (const juce::File& video, const juce::File& destF
     if (target == juce::File())
         return unreadable;
 
-    const bool done = isCopyable (source, movieStart)
+    const bool written = isCopyable (source, movieStart)
         ? copyStream (input.get(), source, movieStart, target, deadline)
         : Transcoder (input.get(), source, movieStart, deadline).run (target);
-    if (! done)
+    // Copied packets may be damaged beyond decoding: only sound the program can open counts.
+    if (! written || openMediaReader (target) == nullptr)
     {
         target.deleteFile();
         return unreadable;

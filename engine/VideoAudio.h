@@ -24,7 +24,8 @@ inline constexpr double videoAudioTimeLimitSeconds = 600.0;
     is the movie's time zero (the container's start time): sound that starts later is preceded by
     silence and sound before it is cut, so the result stays in step with the picture. The name is
     claimed at once, so extractions running together never write the same file. Only regular
-    files are opened: a named pipe would block beyond the reach of the time limit. */
+    files are opened: a named pipe would block beyond the reach of the time limit. Success means
+    the written file opens through openMediaReader. */
 juce::String extractVideoAudio (const juce::File& video, const juce::File& destFolder, juce::File& out,
                                 double timeLimitSeconds = videoAudioTimeLimitSeconds);
 

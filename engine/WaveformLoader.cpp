@@ -145,7 +145,7 @@ std::optional<WaveformLoader::Result> WaveformLoader::load (
 
     Computation computed;
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (media));
+        auto reader = openMediaReader (media);
         if (reader == nullptr)
             return std::nullopt;
         computed = computePeaks (*reader);

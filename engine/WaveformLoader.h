@@ -28,7 +28,8 @@ struct Result
 std::optional<WaveformPeaks> readCache (const juce::File& file);
 
 /** The cached peaks when valid; otherwise decodes the whole media file and caches the
-    result. Nothing only when the media cannot be opened. A computation during which a
+    result. Nothing only when openMediaReader refuses the media (unreadable, no frames,
+    claims beyond the file). A computation during which a
     read failed is returned but not cached, so a complete one is tried next time.
     Blocking; meant for a worker. */
 std::optional<Result> load (const juce::File& media, const juce::File& cacheFile);

@@ -112,7 +112,7 @@ std::shared_ptr<const WaveformPyramid> buildFrom (
 std::shared_ptr<const WaveformPyramid> WaveformPyramid::build (
     const juce::File& media, const std::function<bool()>& shouldCancel)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (media));
+    auto reader = openMediaReader (media);
     if (reader == nullptr)
         return nullptr;
 

@@ -196,6 +196,29 @@ std::optional<Failure> fetch (const juce::File& tool, const juce::String& url, c
     return std::nullopt;
 }
 
+juce::String statusWord (const juce::String& line)
+{
+    const auto text = line.trim();
+    if (text.startsWith ("[Merger]") || text.contains ("Merging formats"))
+        return "Combining sound and picture";
+    if (text.startsWith ("[ExtractAudio]") || text.startsWith ("[Fixup") || text.startsWith ("[MoveFiles]"))
+        return "Finishing up";
+    if (text.startsWith ("[download] Destination"))
+        return "Downloading";
+    if (text.startsWith ("[download]"))
+        return {};
+    if (text.startsWith ("[info]"))
+        return "Locating the video";
+    if (! text.startsWith ("["))
+        return {};
+    if (text.containsIgnoreCase ("Downloading webpage") || text.containsIgnoreCase ("Extracting URL"))
+        return "Reading the page";
+    if (text.containsIgnoreCase ("Downloading") || text.containsIgnoreCase ("Solving")
+        || text.containsIgnoreCase ("Resolving"))
+        return "Locating the video";
+    return {};
+}
+
 std::optional<double> progressFromLine (const juce::String& line)
 {
     const auto trimmed = line.trim();

@@ -27,6 +27,10 @@ std::optional<double> progressFromLine (const juce::String& line);
 /** The free name in the file's folder that it should have without its " [zx-stream ...]" marker. */
 juce::File withoutStreamMarker (const juce::File& file);
 
+/** The status word the link field shows for one of yt-dlp's lines (other than progress
+    lines): "" when the line says nothing worth showing. */
+juce::String statusWord (const juce::String& line);
+
 /** True when the output reads like a yt-dlp too old for the site. */
 bool looksStale (const juce::String& output);
 

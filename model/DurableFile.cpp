@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +17,25 @@ juce::String systemReason (int error)
     return juce::String (std::strerror (error));
 }
 
+juce::String temporaryName (const juce::File& target, int pid, unsigned int number)
+{
+    return "." + target.getFileName() + "." + juce::String (pid) + "-" + juce::String (number) + ".tmp";
+}
+
+// The writing process of a temporary name, or 0 when the name is not one of ours.
+int writerOf (const juce::String& name)
+{
+    if (! name.startsWithChar ('.') || ! name.endsWith (".tmp"))
+        return 0;
+    const auto stamp = name.dropLastCharacters (4).fromLastOccurrenceOf (".", false, false);
+    const auto pid = stamp.upToFirstOccurrenceOf ("-", false, false);
+    const auto number = stamp.fromFirstOccurrenceOf ("-", false, false);
+    if (! stamp.containsChar ('-') || pid.isEmpty() || number.isEmpty()
+        || ! pid.containsOnly ("0123456789") || ! number.containsOnly ("0123456789") || pid.length() > 9)
+        return 0;
+    return pid.getIntValue();
+}
+
 } // namespace
 
 juce::String replaceFileDurably (const juce::File& target, const void* data, size_t size)
@@ -23,8 +43,7 @@ juce::String replaceFileDurably (const juce::File& target, const void* data, siz
     // A name of this writer's own (process and counter, created exclusively): two threads
     // replacing the same file never write into one temporary file.
     static std::atomic<unsigned int> counter { 0 };
-    const auto temp = target.getSiblingFile ("." + target.getFileName() + "." + juce::String ((int) ::getpid()) + "-"
-                                             + juce::String (counter.fetch_add (1)) + ".tmp");
+    const auto temp = target.getSiblingFile (temporaryName (target, (int) ::getpid(), counter.fetch_add (1)));
     const auto tempPath = temp.getFullPathName().toStdString();
     const juce::ScopeGuard removeLeftover { [&] { ::unlink (tempPath.c_str()); } };
 
@@ -61,6 +80,16 @@ juce::String replaceFileDurably (const juce::File& target, const void* data, siz
         ::close (dir);
     }
     return {};
+}
+
+void removeStaleTemporaryFiles (const juce::File& folder)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*.tmp", juce::File::findFiles))
+    {
+        const auto pid = writerOf (entry.getFile().getFileName());
+        if (pid > 0 && pid != (int) ::getpid() && ::kill (pid, 0) != 0 && errno == ESRCH)
+            entry.getFile().deleteFile();
+    }
 }
 
 } // namespace orvanthe

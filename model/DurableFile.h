@@ -11,4 +11,8 @@ namespace orvanthe
     Several threads may replace the same file at once; the last rename wins. [[ any_thread ]] */
 juce::String replaceFileDurably (const juce::File& target, const void* data, size_t size);
 
+/** Removes from `folder` the temporary files of replaceFileDurably that a process left behind
+    when it died while writing: those whose process no longer runs. [[ any_thread ]] */
+void removeStaleTemporaryFiles (const juce::File& folder);
+
 } // namespace orvanthe

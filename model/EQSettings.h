@@ -22,6 +22,13 @@ struct EQBand
     double q = 1.0;          // peaking bands only
 };
 
+inline bool operator== (const EQBand& x, const EQBand& y)
+{
+    return x.id == y.id && x.kind == y.kind && x.frequency == y.frequency && x.gain == y.gain && x.q == y.q;
+}
+
+inline bool operator!= (const EQBand& x, const EQBand& y) { return ! (x == y); }
+
 /** Unnormalised biquad coefficients; each consumer divides by a0 itself. */
 struct BiquadCoefficients
 {
@@ -41,5 +48,8 @@ struct EQSettings
         Pure; safe on any thread. */
     static BiquadCoefficients coefficients (const EQBand& band, double sampleRate);
 };
+
+inline bool operator== (const EQSettings& x, const EQSettings& y) { return x.bands == y.bands; }
+inline bool operator!= (const EQSettings& x, const EQSettings& y) { return ! (x == y); }
 
 } // namespace orvanthe

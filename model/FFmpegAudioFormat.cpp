@@ -10,7 +10,6 @@ extern "C"
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace orvanthe
 {
@@ -74,14 +73,18 @@ juce::int64 endPaddingOf (const AVPacket& packet)
     return data != nullptr && size >= 8 ? (juce::int64) AV_RL32 (data + 4) : 0;
 }
 
+bool isPlainPcm (AVCodecID id)
+{
+    return id >= AV_CODEC_ID_PCM_S16LE && id < AV_CODEC_ID_ADPCM_IMA_QT;
+}
+
 // Samples decoded and thrown away before a seek target, so that the decoder's state there is the
 // same as after a straight decode.
 juce::int64 prerollOf (const AVCodecContext& codec)
 {
     // FFmpeg marks nearly every audio codec intra-only, decoder state or not; these really are.
     const auto id = codec.codec_id;
-    if ((id >= AV_CODEC_ID_PCM_S16LE && id < AV_CODEC_ID_ADPCM_IMA_QT) || id == AV_CODEC_ID_ALAC
-        || id == AV_CODEC_ID_FLAC)
+    if (isPlainPcm (id) || id == AV_CODEC_ID_ALAC || id == AV_CODEC_ID_FLAC)
         return codec.seek_preroll;
 
     // mp3's bit reservoir reaches up to 511 bytes back, nine frames at the lowest bit rates, and one
@@ -245,9 +248,26 @@ private:
         {
             if (stream->start_time == AV_NOPTS_VALUE)
                 return toSamples (stream->duration);
-            return toSamples (stream->start_time + stream->duration) - firstSample;
+            return av_sat_sub64 (toSamples (av_sat_add64 (stream->start_time, stream->duration)), firstSample);
         }
+        if (const auto frames = pcmFramesInFile(); frames >= 0)
+            return frames;
         return scannedLength();
+    }
+
+    // Plain PCM (wav, aiff) holds as many frames as the bytes from its first packet to the end
+    // of the file, or fewer where the header says so, but never more than the file: a data
+    // size claimed beyond the end is not believed. -1 for anything else.
+    juce::int64 pcmFramesInFile() const
+    {
+        const auto& par = *stream->codecpar;
+        const auto bits = av_get_bits_per_sample (par.codec_id);
+        const auto size = avio_size (format->pb);
+        if (! isPlainPcm (par.codec_id) || bits <= 0 || par.block_align != bits * par.ch_layout.nb_channels / 8
+            || par.block_align <= 0 || firstPacketPos < 0 || size <= firstPacketPos || firstSample != 0)
+            return -1;
+        const auto frames = (size - firstPacketPos) / par.block_align;
+        return stream->duration > 0 ? std::min (frames, toSamples (stream->duration)) : frames;
     }
 
     juce::int64 scannedLength()
@@ -261,21 +281,21 @@ private:
             {
                 const auto ts = timestampOf (*packet);
                 timed = ts != AV_NOPTS_VALUE && packet->duration > 0;
-                end = std::max (end, ts + packet->duration);
-                padding += endPaddingOf (*packet);
+                end = std::max<juce::int64> (end, av_sat_add64 (ts, packet->duration));
+                padding = av_sat_add64 (padding, endPaddingOf (*packet));
             }
             av_packet_unref (packet.get());
         }
         if (! timed)
             return decodedLength();
-        return toSamples (end) - padding - firstSample;
+        return av_sat_sub64 (av_sat_sub64 (toSamples (end), padding), firstSample);
     }
 
     juce::int64 decodedLength()
     {
         seekToStart();
         while (receiveFrame())
-            streamPosition = framePosition() + frame->nb_samples;
+            streamPosition = av_sat_add64 (framePosition(), frame->nb_samples);
         return streamPosition;
     }
 
@@ -300,7 +320,10 @@ private:
             if (packet->stream_index == stream->index)
             {
                 if (firstPacketTs == AV_NOPTS_VALUE)
+                {
                     firstPacketTs = timestampOf (*packet);
+                    firstPacketPos = packet->pos;
+                }
                 avcodec_send_packet (codec.get(), packet.get());
             }
             av_packet_unref (packet.get());
@@ -310,15 +333,27 @@ private:
     juce::int64 framePosition() const
     {
         const auto ts = frame->best_effort_timestamp;
-        return ts == AV_NOPTS_VALUE ? streamPosition : toSamples (ts) - firstSample;
+        return ts == AV_NOPTS_VALUE ? streamPosition : av_sat_sub64 (toSamples (ts), firstSample);
     }
 
-    void seekTo (juce::int64 ts, juce::int64 position)
+    // False when the demuxer could not seek; it may then be anywhere.
+    bool seekTo (juce::int64 ts, juce::int64 position)
     {
-        av_seek_frame (format.get(), stream->index, ts, AVSEEK_FLAG_BACKWARD);
+        auto moved = av_seek_frame (format.get(), stream->index, ts, AVSEEK_FLAG_BACKWARD) >= 0;
+        if (! moved)
+        {
+            // FFmpeg's search by timestamp can fail where the packet index, built while the
+            // length was measured, knows the place (seen with flac near the end).
+            const auto entry = av_index_search_timestamp (stream, ts, AVSEEK_FLAG_BACKWARD);
+            if (entry >= 0)
+                moved = av_seek_frame (format.get(), stream->index,
+                            avformat_index_get_entry (stream, entry)->pos, AVSEEK_FLAG_BYTE)
+                    >= 0;
+        }
         avcodec_flush_buffers (codec.get());
         demuxerDone = false;
         streamPosition = position;
+        return moved;
     }
 
     // A flushed decoder still remembers things (AAC its last window shape), so a decode from the
@@ -340,19 +375,19 @@ private:
         const auto from = target - preroll;
         auto fromStart = from <= 0;
         auto checkLanding = false;
-        if (target < streamPosition || target - streamPosition > preroll + forwardReach)
+        if (target < streamPosition || av_sat_sub64 (target, streamPosition) > preroll + forwardReach)
         {
+            if (! fromStart && ! seekTo (toTimestamp (av_sat_add64 (from, firstSample)), from))
+                fromStart = true;
             if (fromStart)
                 seekToStart();
-            else
-                seekTo (toTimestamp (from + firstSample), from);
             checkLanding = ! fromStart;
         }
 
         while (receiveFrame())
         {
             const auto start = framePosition();
-            streamPosition = start + frame->nb_samples;
+            streamPosition = av_sat_add64 (start, frame->nb_samples);
 
             // A seek that lands past the preroll would decode differently: start over instead.
             if (checkLanding && start > from)
@@ -387,7 +422,7 @@ private:
             window.clear();
         }
         windowStart = start;
-        windowEnd = start + count;
+        windowEnd = av_sat_add64 (start, count);
     }
 
     // A converter from the frame's sample format and layout to float planes of our channel count,
@@ -453,6 +488,7 @@ private:
     AVRational timeBase {};
     int rate = 0;
     juce::int64 firstPacketTs = AV_NOPTS_VALUE; // where a decode from the start begins, in timeBase
+    juce::int64 firstPacketPos = -1; // its byte offset in the file, when known
     juce::int64 firstSample = 0; // the stream's clock at frame 0, in samples
     juce::int64 preroll = 0;
     bool demuxerDone = false;
@@ -466,10 +502,10 @@ private:
 } // namespace
 
 FFmpegAudioFormat::FFmpegAudioFormat()
-    : juce::AudioFormat ("FFmpeg", juce::StringArray (".mp3", ".m4a", ".aac", ".caf", ".mp4", ".mov", ".m4v"))
+    : juce::AudioFormat ("FFmpeg",
+        juce::StringArray (".mp3", ".m4a", ".aac", ".caf", ".mp4", ".mov", ".m4v", ".wav", ".aif", ".aiff", ".flac"))
 {
-    static std::once_flag quiet;
-    std::call_once (quiet, [] { av_log_set_level (AV_LOG_QUIET); }); // the program keeps no log
+    ffmpeg::configureOnce();
 }
 
 juce::AudioFormatReader* FFmpegAudioFormat::createReaderFor (

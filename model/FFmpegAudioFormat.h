@@ -5,8 +5,9 @@
 namespace orvanthe
 {
 
-/** Reads, through FFmpeg, the files that JUCE on Linux cannot decode: mp3, m4a, aac, caf and the
-    sound of mp4, mov and m4v videos. It stands in for the system decoders of other platforms.
+/** Reads every audio file the program opens through FFmpeg: mp3, m4a, aac, caf, wav, aiff, flac
+    and the sound of mp4, mov and m4v videos. It stands in for the system decoders of other
+    platforms, and FFmpeg's demuxers withstand damaged files where JUCE's own readers did not.
 
     A reader gives float samples at the file's own sample rate and channel count. Where the file
     records its encoder's delay and padding (LAME's header in mp3, the edit list in mp4), frame 0

@@ -4,10 +4,12 @@ extern "C"
 {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 }
 
 #include <memory>
+#include <mutex>
 
 namespace orvanthe::ffmpeg
 {
@@ -33,6 +35,18 @@ struct ResamplerFreer
 {
     void operator() (SwrContext* s) const { swr_free (&s); }
 };
+
+/** Sets FFmpeg up for this program, once per process: no log (the program keeps none), and no
+    single allocation above 128 MB, which a damaged file's metadata could otherwise ask for.
+    Called before any other use of FFmpeg. [[ any_thread ]] */
+inline void configureOnce()
+{
+    static std::once_flag once;
+    std::call_once (once, [] {
+        av_log_set_level (AV_LOG_QUIET);
+        av_max_alloc ((size_t) 128 << 20);
+    });
+}
 
 using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 using Codec = std::unique_ptr<AVCodecContext, CodecFreer>;

@@ -11,8 +11,8 @@ namespace orvanthe
 FileInspector defaultInspector()
 {
     return [] (const juce::File& file) -> std::optional<AudioFileInfo> {
-        std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (file));
-        if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples < 1)
+        auto reader = openMediaReader (file);
+        if (reader == nullptr)
             return std::nullopt;
 
         AudioFileInfo info;

@@ -10,8 +10,8 @@ namespace orvanthe
 
 using FileInspector = std::function<std::optional<AudioFileInfo> (const juce::File&)>;
 
-/** Reads a file's duration through the shared format manager, then its tags.
-    No value when no registered format can read it or it holds no frames. [[ any_thread ]] */
+/** Reads a file's duration through openMediaReader, then its tags.
+    No value when it cannot be read, holds no frames or claims more than it can hold. [[ any_thread ]] */
 FileInspector defaultInspector();
 
 /** Sets title and artist from the file's tags; leaves them as they are when the file

@@ -17,4 +17,12 @@ struct ItemGroup
     bool collapsed = false;
 };
 
+inline bool operator== (const ItemGroup& x, const ItemGroup& y)
+{
+    return x.id == y.id && x.name == y.name && x.colorLabel == y.colorLabel && x.trackIDs == y.trackIDs
+           && x.collapsed == y.collapsed;
+}
+
+inline bool operator!= (const ItemGroup& x, const ItemGroup& y) { return ! (x == y); }
+
 } // namespace orvanthe

@@ -41,6 +41,9 @@ LibraryStore::LibraryStore (Options options)
 
     mediaFolder().createDirectory();
     rootFolder.getChildFile ("Waveforms").createDirectory();
+    // What a run killed during a save left behind.
+    removeStaleTemporaryFiles (rootFolder);
+    removeStaleTemporaryFiles (rootFolder.getChildFile ("Waveforms"));
     load();
 }
 
@@ -198,14 +201,17 @@ void LibraryStore::writeDocument()
 {
     const auto target = rootFolder.getChildFile (documentName);
 
+    // The run's backup goes to disk the same durable way: a half-written copy is no backup.
+    juce::String backupError;
     if (! backupDone)
     {
         backupDone = true;
         if (target.existsAsFile())
         {
-            const auto backup = rootFolder.getChildFile ("library.json.bak");
-            backup.deleteFile();
-            target.copyFileTo (backup);
+            juce::MemoryBlock previous;
+            backupError = target.loadFileAsData (previous)
+                ? replaceFileDurably (rootFolder.getChildFile ("library.json.bak"), previous.getData(), previous.getSize())
+                : juce::String ("the library file could not be read");
         }
     }
 
@@ -213,6 +219,8 @@ void LibraryStore::writeDocument()
     const auto error = replaceFileDurably (target, text.data(), text.size());
     if (error.isNotEmpty())
         saveProblem = "The library could not be saved: " + error + ".";
+    else if (backupError.isNotEmpty())
+        saveProblem = "The library's backup copy could not be written: " + backupError + ".";
     else
         saveProblem.clear();
 }
@@ -269,8 +277,8 @@ void LibraryStore::removeListener (Listener* listener)
     {
         if (removed < walk->end)
             --walk->end;
-        if (removed <= walk->index)
-            --walk->index; // wraps for index 0; the walk's ++ brings it back
+        if (removed < walk->next)
+            --walk->next;
     }
 }
 
@@ -284,8 +292,8 @@ void LibraryStore::walkListeners (Call&& call)
     activeWalks.push_back (&walk);
     const juce::ScopeGuard done { [this] { activeWalks.pop_back(); } };
 
-    for (; walk.index < walk.end; ++walk.index)
-        call (*listeners[walk.index]);
+    while (walk.next < walk.end)
+        call (*listeners[walk.next++]);
 }
 
 void LibraryStore::notifyChanged()

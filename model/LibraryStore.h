@@ -108,6 +108,9 @@ public:
     void update (const juce::Uuid& id, const std::function<void (Track&)>& edit);
     void updateDocument (const std::function<void (LibraryDocument&)>& edit);
 
+    /** Saves after the delay, counted from the last call; for edits made on document() directly. */
+    void scheduleSave();
+
     /** Cancels a pending delayed save and writes the document now (unless read-only).
         Takes the run's backup before its first write. Never throws. */
     void saveNow();
@@ -166,7 +169,6 @@ public:
 
 private:
     void timerCallback() override;
-    void scheduleSave();
     void load();
     void writeDocument();
     juce::File mediaFolder() const;
@@ -187,7 +189,7 @@ private:
     // Listener walks in progress, innermost last, so removal can adjust their positions.
     struct Walk
     {
-        std::size_t index = 0;
+        std::size_t next = 0; // the listener to call next
         std::size_t end = 0;
     };
     std::vector<Listener*> listeners;

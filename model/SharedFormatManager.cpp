@@ -12,11 +12,25 @@ juce::AudioFormatManager& sharedFormatManager()
     static juce::AudioFormatManager manager;
     static std::once_flag once;
     std::call_once (once, [] {
-        // WAV (the default), AIFF, FLAC and Ogg Vorbis from JUCE; FFmpeg for every other format.
-        manager.registerBasicFormats();
-        manager.registerFormat (std::make_unique<FFmpegAudioFormat>().release(), false);
+        // Every format through FFmpeg: JUCE's WAV, AIFF and FLAC readers trust their headers
+        // (loop counts, chunk sizes, channel counts) and fail on damaged files.
+        manager.registerFormat (std::make_unique<FFmpegAudioFormat>().release(), true);
     });
     return manager;
+}
+
+std::unique_ptr<juce::AudioFormatReader> openMediaReader (const juce::File& file)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (file));
+    if (reader == nullptr)
+        return nullptr;
+
+    const auto rate = reader->sampleRate;
+    const auto length = reader->lengthInSamples;
+    const auto sound = rate >= MediaLimits::minSampleRate && rate <= MediaLimits::maxSampleRate
+        && reader->numChannels >= 1 && reader->numChannels <= MediaLimits::maxChannels && length >= 1
+        && length / MediaLimits::maxFramesPerByte < file.getSize();
+    return sound ? std::move (reader) : nullptr;
 }
 
 } // namespace orvanthe

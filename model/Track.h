@@ -21,6 +21,14 @@ struct Note
     std::vector<juce::String> tags;
 };
 
+inline bool operator== (const Note& x, const Note& y)
+{
+    return x.id == y.id && x.name == y.name && x.a == y.a && x.b == y.b && x.colorLabel == y.colorLabel
+           && x.tags == y.tags;
+}
+
+inline bool operator!= (const Note& x, const Note& y) { return ! (x == y); }
+
 /** A numbered point on a track. */
 struct Marker
 {
@@ -28,6 +36,13 @@ struct Marker
     int number = 1;
     double time = 0.0;
 };
+
+inline bool operator== (const Marker& x, const Marker& y)
+{
+    return x.id == y.id && x.number == y.number && x.time == y.time;
+}
+
+inline bool operator!= (const Marker& x, const Marker& y) { return ! (x == y); }
 
 /** One library entry. Nothing here enforces a range: commands clamp what users set. */
 struct Track
@@ -69,5 +84,9 @@ struct Track
     EQSettings eq = EQSettings::neutral();
     std::vector<ItemGroup> noteGroups; // trackIDs hold ids of `licks`
 };
+
+/** Field by field, so views can tell an unchanged list from a changed one. */
+bool operator== (const Track& x, const Track& y);
+inline bool operator!= (const Track& x, const Track& y) { return ! (x == y); }
 
 } // namespace orvanthe

@@ -124,6 +124,8 @@ TEST_F (MediaKeysOnBus, AfterAWakeOnlyPausing)
                              "boolean:false" })
                    .exitCode,
         0);
+    // A method answered after the signal: by then the bus thread has taken the wake's time.
+    ASSERT_EQ (callPlayer ("Next").exitCode, 0);
     now = now.load() + 3000.0;
     callPlayer ("Play");
     callPlayer ("PlayPause");

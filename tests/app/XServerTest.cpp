@@ -8,7 +8,7 @@ namespace orvanthe::test
 void XServerTest::SetUp()
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display; runs under xvfb-run as app.WindowsOnX11";
+        GTEST_SKIP() << "needs an X display (./test runs every test under xvfb-run)";
     XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
 }
 

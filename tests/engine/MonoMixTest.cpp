@@ -13,7 +13,7 @@ TEST (MonoMix, RangeMatchesTheStoredMixForEveryLayoutAndSpan)
     std::mt19937 random (7);
     std::uniform_real_distribution<float> noise (-1.5f, 1.5f);
 
-    for (int channels : { 1, 2, 3, 6 })
+    for (int channels : { 1, 2, 3, 5, 6, 7 })
     {
         juce::AudioBuffer<float> audio (channels, 10007);
         for (int ch = 0; ch < channels; ++ch)
@@ -31,7 +31,7 @@ TEST (MonoMix, RangeMatchesTheStoredMixForEveryLayoutAndSpan)
             float sumOfFirst = 0.0f;
             for (int ch = 0; ch < channels; ++ch)
                 sumOfFirst += audio.getSample (ch, start);
-            EXPECT_NEAR (mono[0], sumOfFirst / (float) channels, 1e-6f);
+            EXPECT_EQ (mono[0], sumOfFirst / (float) channels);
 
             const auto range = monoRange (audio, start, count);
             EXPECT_EQ (range.getStart(), *std::min_element (mono.begin(), mono.end()));

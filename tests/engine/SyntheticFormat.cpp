@@ -73,7 +73,7 @@ public:
         juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
     {
         // The stream of a handle file holds its registered name.
-        const auto name = stream->readEntireStreamAsString();
+        const auto name = stream->readEntireStreamAsString().upToFirstOccurrenceOf ("\n", false, false);
         std::lock_guard<std::mutex> lock (registryLock);
         const auto found = registry().find (name);
         if (found == registry().end())
@@ -104,7 +104,11 @@ void makeSyntheticFile (const juce::File& file, const SyntheticSource& source)
         std::lock_guard<std::mutex> lock (registryLock);
         registry()[name] = source;
     }
-    file.replaceWithText (name);
+    // As large as a real file of that length could be, so that the size check lets it through.
+    juce::MemoryOutputStream handle;
+    handle << name << "\n";
+    handle.writeRepeatedByte (0, (size_t) (source.frames / MediaLimits::maxFramesPerByte + 1));
+    file.replaceWithData (handle.getData(), handle.getDataSize());
 }
 
 } // namespace orvanthe::test

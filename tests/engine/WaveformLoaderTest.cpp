@@ -199,21 +199,18 @@ TEST (WaveformLoader, ShortTracksCancellingChannelsAndTracksWithoutFrames)
     EXPECT_TRUE (std::all_of (
         silent->peaks.maxima.begin(), silent->peaks.maxima.end(), [] (float v) { return v == 0.0f; }));
 
-    // No frames: empty peaks, and a header-only cache that is never accepted.
+    // Media that cannot be opened, or holds no frames (no track can), gives no result and
+    // writes nothing.
     const auto empty = folder / "empty.wav";
     ASSERT_TRUE (test::writeWav (empty, 44100.0, 2, 0, [] (int, juce::int64) { return 0.0f; }));
-    const auto nothing = WaveformLoader::load (empty, folder / "empty.peaks");
-    ASSERT_TRUE (nothing.has_value());
-    EXPECT_TRUE (nothing->peaks.minima.empty());
-    EXPECT_TRUE (nothing->peaks.maxima.empty());
-    EXPECT_EQ ((folder / "empty.peaks").getSize(), 12);
-
-    // Media that cannot be opened gives no result and writes nothing.
     const auto garbage = folder / "garbage.wav";
     garbage.replaceWithText ("not audio");
-    EXPECT_FALSE (WaveformLoader::load (garbage, folder / "garbage.peaks").has_value());
-    EXPECT_FALSE (WaveformLoader::load (folder / "missing.wav", folder / "missing.peaks").has_value());
-    EXPECT_FALSE ((folder / "garbage.peaks").exists());
+    for (const auto* name : { "empty", "garbage", "missing" })
+    {
+        const auto peaks = folder / (juce::String (name) + ".peaks");
+        EXPECT_FALSE (WaveformLoader::load (folder / (juce::String (name) + ".wav"), peaks).has_value()) << name;
+        EXPECT_FALSE (peaks.exists()) << name;
+    }
 }
 
 TEST (WaveformLoader, SurroundTracksMixAllTheirChannels)

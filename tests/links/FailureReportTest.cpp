@@ -1,6 +1,6 @@
 #include "links/FailureReport.h"
-#include "LinkSandbox.h"
-#include "LoopbackServer.h"
+#include "tests/support/LinkSandbox.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,5 +1,5 @@
 #include "links/HttpDownload.h"
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "links/ToolRun.h"
-#include "LinkSandbox.h"
+#include "tests/support/LinkSandbox.h"
 
 #include <gtest/gtest.h>
 

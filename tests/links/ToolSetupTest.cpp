@@ -1,6 +1,6 @@
 #include "links/ToolSetup.h"
-#include "LinkSandbox.h"
-#include "LoopbackServer.h"
+#include "tests/support/LinkSandbox.h"
+#include "tests/support/LoopbackServer.h"
 #include "links/LinkTool.h"
 
 #include <gtest/gtest.h>

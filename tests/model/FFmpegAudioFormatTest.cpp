@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -128,6 +129,10 @@ const Encoding encodings[] = {
     { "Aac", "tune.aac", "ffmpeg", 44100.0, 2, false, false,
         { "-c:a", "aac", "-aac_pns", "0", "-b:a", "128k", "-f", "adts" } },
     { "Caf", "tune.caf", "sox", 48000.0, 1, true, true, { "-b", "24", "-e", "signed-integer" } },
+    // WAV, AIFF and FLAC go through FFmpeg as well; the 24-bit source survives them unchanged.
+    { "Flac", "tune.flac", "ffmpeg", 44100.0, 2, true, true, { "-c:a", "flac" } },
+    { "Aiff", "tune.aiff", "ffmpeg", 44100.0, 2, true, true, { "-c:a", "pcm_s24be" } },
+    { "Wav", "tune.wav", "sox", 48000.0, 1, true, true, { "-b", "24", "-e", "signed-integer" } },
     { "Mp4Video", "clip.mp4", "ffmpeg", 44100.0, 2, true, false,
         { "-f", "lavfi", "-i", "testsrc=duration=4:size=64x48:rate=10", "-map", "1:v", "-map", "0:a", "-c:v",
             "mpeg4", "-c:a", "aac", "-aac_pns", "0", "-movie_timescale", "44100" } },
@@ -331,16 +336,48 @@ TEST (FFmpegAudioFormat, ReadsTheRestOfATruncatedFileAsZeros)
     }
 }
 
-TEST (SharedFormatManager, RegistersFFmpegAfterJuceFormats)
+// Small valid files of every format the program reads, for the media fuzzer: its first byte
+// picks the extension (wav aiff flac mp3 m4a aac caf mp4 mov), the rest is the file.
+TEST (FFmpegAudioFormat, WritesFuzzSeedCorpus)
+{
+    ORVANTHE_REQUIRE_TOOL ("ffmpeg");
+    TempFolder tmp;
+    const auto* target = std::getenv ("ORVANTHE_FUZZ_CORPUS");
+    const auto folder = target != nullptr ? juce::File (target) : tmp.path();
+    folder.createDirectory();
+
+    const auto source = tmp / "source.wav";
+    ASSERT_TRUE (test::writeWav (source, 22050.0, 2, 2000, [] (int ch, juce::int64 n) {
+        return 0.4f * (float) std::sin (0.03 * (double) n * (ch + 1));
+    }, 16));
+
+    const std::pair<const char*, juce::StringArray> seeds[] = {
+        { "wav", { "-c:a", "pcm_s16le" } }, { "aiff", { "-c:a", "pcm_s16be" } }, { "flac", { "-c:a", "flac" } },
+        { "mp3", { "-c:a", "libmp3lame", "-b:a", "32k" } }, { "m4a", { "-c:a", "aac", "-b:a", "32k" } },
+        { "aac", { "-c:a", "aac", "-b:a", "32k", "-f", "adts" } }, { "caf", { "-c:a", "alac" } },
+        { "mp4", { "-c:a", "aac", "-b:a", "32k" } }, { "mov", { "-c:a", "pcm_s16le" } },
+    };
+    for (size_t i = 0; i < std::size (seeds); ++i)
+    {
+        const auto encoded = tmp / (juce::String ("seed.") + seeds[i].first);
+        ASSERT_TRUE (test::encodeWithFfmpeg (source, encoded, seeds[i].second)) << seeds[i].first;
+        juce::MemoryBlock seed;
+        const auto selector = (char) i;
+        seed.append (&selector, 1);
+        const auto bytes = test::readBytes (encoded);
+        seed.append (bytes.getData(), bytes.getSize());
+        ASSERT_TRUE (folder.getChildFile (juce::String ("seed-") + seeds[i].first).replaceWithData (seed.getData(), seed.getSize()));
+    }
+}
+
+TEST (SharedFormatManager, ReadsEveryFormatThroughFFmpeg)
 {
     auto& manager = sharedFormatManager();
-    juce::StringArray names;
-    for (auto* format : manager)
-        names.add (format->getFormatName());
-    EXPECT_EQ (names.joinIntoString (","), "WAV file,AIFF file,FLAC file,Ogg-Vorbis file,FFmpeg");
-    EXPECT_EQ (manager.getDefaultFormat()->getFormatName(), "WAV file");
+    ASSERT_NE (manager.getDefaultFormat(), nullptr);
+    EXPECT_EQ (manager.getDefaultFormat()->getFormatName(), "FFmpeg");
 
-    for (const auto* name : { "a.mp3", "a.M4A", "a.aac", "a.caf", "a.mp4", "a.mov", "a.m4v" })
+    for (const auto* name :
+        { "a.mp3", "a.M4A", "a.aac", "a.caf", "a.mp4", "a.mov", "a.m4v", "a.wav", "a.aif", "a.AIFF", "a.flac" })
         EXPECT_EQ (
             manager.findFormatForFileExtension (juce::String (name).fromLastOccurrenceOf (".", true, false))
                 ->getFormatName(),

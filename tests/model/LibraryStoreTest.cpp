@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvanthe
 {
@@ -187,6 +188,47 @@ TEST (LibraryStore, BackupIsTakenOnlyBeforeTheRunsFirstWrite)
     EXPECT_NE (file.loadFileAsString(), original);
 }
 
+TEST (LibraryStore, AFailedBackupIsReportedAndTheLibraryStillSaved)
+{
+    TempFolder tmp;
+    {
+        LibraryStore first (at (tmp.path(), 0));
+        first.updateDocument ([] (LibraryDocument& d) { d.volume = 0.3; });
+    }
+    const auto backup = tmp.path().getChildFile ("library.json.bak");
+    backup.getChildFile ("in-the-way").create(); // a folder the backup cannot replace
+
+    LibraryStore store (at (tmp.path(), 0));
+    store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.4; });
+    EXPECT_TRUE (store.takeSaveProblem().startsWith ("The library's backup copy could not be written: "));
+    EXPECT_TRUE (tmp.path().getChildFile ("library.json").loadFileAsString().contains ("0.4"));
+    EXPECT_EQ (tmp.path().getNumberOfChildFiles (juce::File::findFiles, ".*.tmp"), 0);
+}
+
+TEST (LibraryStore, OpeningRemovesTemporaryFilesOfDeadWriters)
+{
+    TempFolder tmp;
+    const auto waveforms = tmp.path().getChildFile ("Waveforms");
+    waveforms.createDirectory();
+    const auto dead = "999999999"; // above any process id the system gives out
+    const auto ours = juce::String ((int) ::getpid());
+    const juce::File stale[] = { tmp.path().getChildFile (".library.json." + juce::String (dead) + "-3.tmp"),
+        waveforms.getChildFile (".A1.peaks." + juce::String (dead) + "-0.tmp") };
+    const juce::File kept[] = { tmp.path().getChildFile (".library.json." + ours + "-7.tmp"),
+        tmp.path().getChildFile (".notes.tmp"), tmp.path().getChildFile (".library.json.x-1.tmp"),
+        tmp.path().getChildFile ("library.json." + juce::String (dead) + "-1.tmp.keep") };
+    for (const auto& f : stale)
+        ASSERT_TRUE (f.replaceWithText ("partial"));
+    for (const auto& f : kept)
+        ASSERT_TRUE (f.replaceWithText ("other"));
+
+    LibraryStore store (at (tmp.path()));
+    for (const auto& f : stale)
+        EXPECT_FALSE (f.exists()) << f.getFileName();
+    for (const auto& f : kept)
+        EXPECT_TRUE (f.exists()) << f.getFileName();
+}
+
 TEST (LibraryStore, FailedWriteIsReportedAndRetried)
 {
     TempFolder tmp;
@@ -265,6 +307,24 @@ TEST (LibraryStore, ListenerWalkToleratesChangesDuringANotification)
 
     store.notifyRejected ({ "x.txt" });
     EXPECT_EQ (c.rejected, std::vector<juce::String> { "x.txt" });
+}
+
+TEST (LibraryStore, ListenerRemovingItselfAndAnotherLeavesTheRestCalled)
+{
+    TempFolder tmp;
+    LibraryStore store (at (tmp.path(), 100));
+    RecordingListener a, b, c;
+    a.onChange = [&] {
+        store.removeListener (&a);
+        store.removeListener (&b);
+    };
+    store.addListener (&a);
+    store.addListener (&b);
+    store.addListener (&c);
+    store.notifyChanged();
+    EXPECT_EQ (a.changes, 1);
+    EXPECT_EQ (b.changes, 0);
+    EXPECT_EQ (c.changes, 1);
 }
 
 TEST (LibraryStore, MediaNamesAreUsedOnlyAsBareNamesInsideMedia)

@@ -20,6 +20,13 @@ struct AudioEngineProbe
         return engine.readPos;
     }
 
+    /** Runs `hook` on the producing thread between writing a block into the ring and
+        publishing it. Set before playing. */
+    static void afterRingWrite (AudioEngine& engine, std::function<void()> hook)
+    {
+        engine.afterRingWrite = std::move (hook);
+    }
+
     static bool endQueued (AudioEngine& engine)
     {
         const juce::SpinLock::ScopedLockType sl (engine.lock);

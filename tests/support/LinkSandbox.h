@@ -1,7 +1,7 @@
 #pragma once
 
 #include "links/LinkSettings.h"
-#include "tests/support/TestFiles.h"
+#include "TestFiles.h"
 
 namespace orvanthe::test
 {

@@ -1,0 +1,74 @@
+#include "app/AppFonts.h"
+
+#include "app/CarriedTypeface.h"
+
+#include <OrvantheResources.h>
+
+namespace orvanthe
+{
+namespace
+{
+
+juce::Typeface::Ptr monoRegular, monoMedium, monoBold;
+juce::String primaryFamily;
+bool registered = false;
+
+const juce::StringArray preferredFamilies { "Lucida Grande" };
+
+juce::Typeface::Ptr carried (const char* data, int size)
+{
+    auto typeface = juce::Typeface::Ptr (new CarriedTypeface (
+        data, (size_t) size, OrvantheRes::DejaVuSans_ttf, (size_t) OrvantheRes::DejaVuSans_ttfSize));
+    return dynamic_cast<CarriedTypeface&> (*typeface).isValid() ? typeface : nullptr;
+}
+
+} // namespace
+
+void AppFonts::registerBundledFonts()
+{
+    if (! registered)
+        registerBundledFonts (juce::Font::findAllTypefaceNames());
+}
+
+void AppFonts::registerBundledFonts (const juce::StringArray& installedFamilies)
+{
+    if (registered)
+        return;
+    registered = true;
+
+    monoRegular = carried (OrvantheRes::JetBrainsMonoRegular_ttf, OrvantheRes::JetBrainsMonoRegular_ttfSize);
+    monoMedium = carried (OrvantheRes::JetBrainsMonoMedium_ttf, OrvantheRes::JetBrainsMonoMedium_ttfSize);
+    monoBold = carried (OrvantheRes::JetBrainsMonoBold_ttf, OrvantheRes::JetBrainsMonoBold_ttfSize);
+
+    primaryFamily = {};
+    for (const auto& family : preferredFamilies)
+        if (installedFamilies.contains (family))
+        {
+            primaryFamily = family;
+            break;
+        }
+}
+
+juce::Font AppFonts::font (float size, Weight weight)
+{
+    if (! registered)
+        registerBundledFonts();
+
+    if (primaryFamily.isNotEmpty())
+        return juce::Font (primaryFamily, weight == Weight::Bold ? "Bold" : "Regular", size);
+
+    const auto& typeface = weight == Weight::Medium ? monoMedium : weight == Weight::Bold ? monoBold : monoRegular;
+    if (typeface != nullptr)
+        return juce::Font (typeface).withHeight (size);
+    return juce::Font (size);
+}
+
+void AppFonts::releaseBundledFonts()
+{
+    monoRegular = nullptr;
+    monoMedium = nullptr;
+    monoBold = nullptr;
+    registered = false;
+}
+
+} // namespace orvanthe

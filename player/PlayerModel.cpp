@@ -1,0 +1,244 @@
+#include "player/PlayerModel.h"
+
+#include "app/Theme.h"
+
+namespace orvanthe
+{
+
+namespace
+{
+constexpr int tickMilliseconds = 16;
+constexpr int ticksPerPositionSave = 60;
+constexpr double statusLineMilliseconds = 8000.0;
+} // namespace
+
+PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore,
+                          std::unique_ptr<SystemAudioRecorder::Source> recorderSource)
+    : store (givenStore != nullptr ? std::move (givenStore)
+                                   : std::make_unique<LibraryStore> (LibraryStore::optionsForThisRun())),
+      recorder (makeRecorder (std::move (recorderSource)))
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    engine.setVolume (1.0);
+
+    const auto& doc = store->document();
+    volume = doc.volume;
+    darkMode = doc.darkMode;
+    heatmapEnabled = doc.heatmapEnabled;
+    engine.setVolume (juce::jlimit (0.0, 1.0, volume));
+    Theme::darkMode = darkMode;
+
+    engine.onEnded = [this] { advanceAfterTrackEnd(); };
+    engine.onConfigurationChanged = [this] { sendChangeMessage(); };
+    store->addListener (this);
+
+    if (const auto saved = doc.selectedTrackID; saved && trackInDocument (*saved) != nullptr)
+        select (*saved, false);
+
+    refreshMissingTracks();
+
+    // Copied only now, so the selection above schedules no heat map.
+    const auto& settings = store->document();
+    keyboardVisible = settings.keyboardVisible;
+    notesPanelVisible = settings.notesPanelVisible;
+    eqPanelVisible = settings.eqPanelVisible;
+    stopPausesInPlace = settings.stopPausesInPlace;
+    videoVisible = settings.videoVisible;
+    videoFrame = settings.videoFrame;
+
+    if (keyboardVisible)
+        tonePlayer.prepare();
+
+    startTimer (tickMilliseconds);
+}
+
+PlayerModel::~PlayerModel()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    stopTimer();
+    masterReference.clear();
+    jobToken->alive = false;
+    store->removeListener (this);
+
+    // Jobs poll the token between blocks; waiting without a time-out never kills a thread.
+    pool.removeAllJobs (true, -1);
+    fileChooser.reset();
+
+    for (auto& step : undoSteps)
+        if (step.commit)
+            step.commit();
+
+    undoSteps.clear();
+}
+
+//==============================================================================
+void PlayerModel::timerCallback()
+{
+    tick();
+}
+
+void PlayerModel::tick()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (recorder.isRecording() && recorder.elapsedSeconds() >= SystemAudioRecorder::maxSeconds)
+        stopSystemRecordingAndImport();
+
+    reportSaveProblem();
+    expireRejectedMessage();
+
+    if (! engine.isPlaying())
+    {
+        if (playing)
+        {
+            playing = false;
+            sendChangeMessage();
+        }
+
+        return;
+    }
+
+    setPlayhead (engine.position());
+
+    if (const auto* track = selectedTrackInDocument(); track != nullptr && track->trimEndSilence && ! loopEnabled)
+    {
+        const double end = trimmedEnd();
+
+        if (duration() > end && playhead >= end)
+        {
+            engine.pause();
+            advanceAfterTrackEnd();
+            return;
+        }
+    }
+
+    if (! playing)
+    {
+        playing = true;
+        sendChangeMessage();
+    }
+
+    followPlayhead();
+
+    if (tickCount++ >= ticksPerPositionSave - 1)
+    {
+        tickCount = 0;
+        persistPosition();
+    }
+}
+
+void PlayerModel::reportSaveProblem()
+{
+    if (const auto problem = store->takeSaveProblem(); problem.isNotEmpty())
+        showRejected (problem);
+}
+
+//==============================================================================
+void PlayerModel::setPlayhead (double seconds)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    playhead = seconds;
+    listeners.call ([seconds] (Listener& l) { l.playheadMoved (seconds); });
+}
+
+void PlayerModel::viewportChanged()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    listeners.call ([] (Listener& l) { l.viewportChanged(); });
+}
+
+void PlayerModel::libraryChanged()
+{
+    sendChangeMessage();
+}
+
+void PlayerModel::filesRejected (const std::vector<juce::String>&)
+{
+}
+
+void PlayerModel::refreshMissingTracks()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::set<juce::Uuid> missing;
+
+    for (const auto& track : store->document().tracks)
+        if (! store->fileExists (track))
+            missing.insert (track.id);
+
+    if (missing == missingTracks)
+        return;
+
+    missingTracks = std::move (missing);
+    sendChangeMessage();
+}
+
+void PlayerModel::showRejected (const juce::String& text)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    rejectedMessage = text;
+    rejectedMessageExpiry = juce::Time::getMillisecondCounterHiRes() + statusLineMilliseconds;
+    sendChangeMessage();
+}
+
+void PlayerModel::expireRejectedMessage()
+{
+    if (rejectedMessage && juce::Time::getMillisecondCounterHiRes() >= rejectedMessageExpiry)
+    {
+        rejectedMessage.reset();
+        sendChangeMessage();
+    }
+}
+
+void PlayerModel::pauseForTyping()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! playing)
+        return;
+
+    engine.pause();
+    playing = false;
+    persistPosition();
+    sendChangeMessage();
+}
+
+//==============================================================================
+const Track* PlayerModel::trackInDocument (const juce::Uuid& id) const
+{
+    for (const auto& track : store->document().tracks)
+        if (track.id == id)
+            return &track;
+
+    return nullptr;
+}
+
+const Track* PlayerModel::selectedTrackInDocument() const
+{
+    return selectedTrackID ? trackInDocument (*selectedTrackID) : nullptr;
+}
+
+std::optional<Track> PlayerModel::selectedTrack() const
+{
+    if (const auto* track = selectedTrackInDocument())
+        return *track;
+
+    return std::nullopt;
+}
+
+double PlayerModel::duration() const
+{
+    if (engine.isLoaded())
+        return engine.duration();
+
+    if (const auto* track = selectedTrackInDocument())
+        return track->duration;
+
+    return 0.0;
+}
+
+bool PlayerModel::persistenceSuspended() const
+{
+    return notesViewerOpen || restoringSnapshot;
+}
+
+} // namespace orvanthe

@@ -1,0 +1,183 @@
+#include "player/PlayerModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvanthe
+{
+namespace
+{
+
+juce::String lowerTrimmed (const juce::String& text)
+{
+    return text.trim().toLowerCase();
+}
+
+std::vector<Note> sortedByStart (std::vector<Note> notes)
+{
+    std::stable_sort (notes.begin(), notes.end(), [] (const Note& x, const Note& y) { return x.a < y.a; });
+    return notes;
+}
+
+/** Rows carry a default record in the member they do not use; its id is the null id, not a
+    fresh random one, so that two builds of an unchanged list compare equal. */
+ItemGroup unusedGroup()
+{
+    ItemGroup group;
+    group.id = juce::Uuid::null();
+    return group;
+}
+
+SidebarRowItem headerRow (const ItemGroup& group)
+{
+    SidebarRowItem row;
+    row.kind = SidebarRowItem::Kind::GroupHeader;
+    row.group = group;
+    row.track.id = juce::Uuid::null();
+    return row;
+}
+
+SidebarRowItem trackRow (const Track& track, std::optional<juce::Uuid> groupId)
+{
+    SidebarRowItem row;
+    row.kind = SidebarRowItem::Kind::Track;
+    row.group = unusedGroup();
+    row.track = track;
+    row.groupId = groupId;
+    return row;
+}
+
+NoteRowItem noteHeaderRow (const ItemGroup& group)
+{
+    NoteRowItem row;
+    row.kind = NoteRowItem::Kind::GroupHeader;
+    row.group = group;
+    row.note.id = juce::Uuid::null();
+    return row;
+}
+
+NoteRowItem noteRow (const Note& note, std::optional<juce::Uuid> groupId)
+{
+    NoteRowItem row;
+    row.kind = NoteRowItem::Kind::Note;
+    row.group = unusedGroup();
+    row.note = note;
+    row.groupId = groupId;
+    return row;
+}
+
+/** Finite and not negative; negative zero counts as valid. Values too large for whole seconds
+    to be counted are not shown either. */
+bool isShowableTime (double seconds)
+{
+    return std::isfinite (seconds) && seconds >= 0.0 && seconds < 9.0e15;
+}
+
+juce::String minutesAndSeconds (juce::int64 wholeSeconds)
+{
+    return juce::String (wholeSeconds / 60) + ":" + juce::String (wholeSeconds % 60).paddedLeft ('0', 2);
+}
+
+} // namespace
+
+std::vector<Track> PlayerModel::filteredTracks() const
+{
+    const auto& tracks = store->document().tracks;
+    const auto query = lowerTrimmed (searchText);
+    if (query.isEmpty())
+        return tracks;
+
+    std::vector<Track> result;
+    for (const auto& track : tracks)
+    {
+        const bool matches = track.title.toLowerCase().contains (query) || track.soloist.toLowerCase().contains (query)
+                             || track.instrument.toLowerCase().contains (query)
+                             || std::any_of (track.licks.begin(), track.licks.end(),
+                                             [&] (const Note& note) { return noteMatches (note, query); });
+        if (matches)
+            result.push_back (track);
+    }
+    return result;
+}
+
+std::vector<SidebarRowItem> PlayerModel::sidebarRows() const
+{
+    std::vector<SidebarRowItem> rows;
+    // Tested as typed: a search of blanks lists every track, ungrouped.
+    if (searchText.isNotEmpty())
+    {
+        for (const auto& track : filteredTracks())
+            rows.push_back (trackRow (track, std::nullopt));
+        return rows;
+    }
+
+    const auto& doc = store->document();
+    std::set<juce::Uuid> grouped;
+    for (const auto& group : doc.groups)
+    {
+        grouped.insert (group.trackIDs.begin(), group.trackIDs.end());
+        rows.push_back (headerRow (group));
+        if (! group.collapsed)
+            for (const auto& track : store->tracksIn (group))
+                rows.push_back (trackRow (track, group.id));
+    }
+    for (const auto& track : doc.tracks)
+        if (grouped.count (track.id) == 0)
+            rows.push_back (trackRow (track, std::nullopt));
+    return rows;
+}
+
+std::vector<NoteRowItem> PlayerModel::noteRows() const
+{
+    std::vector<NoteRowItem> rows;
+    const auto* track = selectedTrackInDocument();
+    if (track == nullptr)
+        return rows;
+
+    const auto query = lowerTrimmed (noteSearchText);
+    if (query.isNotEmpty())
+    {
+        for (const auto& note : sortedByStart (track->licks))
+            if (noteMatches (note, query))
+                rows.push_back (noteRow (note, std::nullopt));
+        return rows;
+    }
+
+    std::set<juce::Uuid> grouped;
+    for (const auto& group : store->orderedNoteGroups (*track))
+    {
+        rows.push_back (noteHeaderRow (group));
+        if (! group.collapsed)
+            for (const auto& note : store->notesIn (group, *track))
+                rows.push_back (noteRow (note, group.id));
+    }
+    for (const auto& group : track->noteGroups)
+        grouped.insert (group.trackIDs.begin(), group.trackIDs.end());
+    for (const auto& note : sortedByStart (track->licks))
+        if (grouped.count (note.id) == 0)
+            rows.push_back (noteRow (note, std::nullopt));
+    return rows;
+}
+
+void PlayerModel::sortTracks (LibraryStore::SortKey key)
+{
+    store->sortTracks (key, true);
+}
+
+juce::String PlayerModel::timeString (double seconds)
+{
+    if (! isShowableTime (seconds))
+        return "0:00";
+    return minutesAndSeconds ((juce::int64) std::floor (seconds));
+}
+
+juce::String PlayerModel::preciseTimeString (double seconds)
+{
+    if (! isShowableTime (seconds))
+        return "0:00.0";
+    const auto whole = (juce::int64) seconds;
+    const auto tenths = (int) ((seconds - (double) whole) * 10.0);
+    return minutesAndSeconds (whole) + "." + juce::String (tenths);
+}
+
+} // namespace orvanthe

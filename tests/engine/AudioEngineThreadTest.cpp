@@ -1,0 +1,144 @@
+#include "SyntheticFormat.h"
+#include "engine/AudioEngine.h"
+#include "tests/support/EngineDriver.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace orvanthe
+{
+namespace
+{
+
+constexpr double rate = 44100.0;
+
+class AudioEngineThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (test::useFakeSharedOutput (rate)); }
+
+    test::TempFolder folder;
+};
+
+TEST_F (AudioEngineThreadTest, APreemptedProducerNeverCostsTheCallbackABlock)
+{
+    test::SyntheticSource source;
+    source.frames = (juce::int64) (10 * rate);
+    source.sample = [] (int, juce::int64) { return 0.5f; };
+    const auto file = folder.path().getChildFile ("dc.synth");
+    test::makeSyntheticFile (file, source);
+
+    AudioEngine engine;
+    // Blocks as long as the producer's, so that it keeps producing while the device takes.
+    test::EngineDriver driver (engine, rate, 4096);
+    ASSERT_TRUE (engine.load (file, 0.0));
+
+    // Each time the producer has written a block but not yet published it, the device asks
+    // for audio right then, on that thread: the queued audio must play.
+    std::atomic<bool> armed { false };
+    std::atomic<int> busy { 0 }, calls { 0 }, silent { 0 };
+    AudioEngineProbe::afterRingWrite (engine, [&] {
+        ++busy;
+        if (armed)
+        {
+            const auto out = driver.block();
+            ++calls;
+            if (test::lastAudibleSample (out[0], 0.25f) != (int) out[0].size() - 1)
+                ++silent;
+        }
+        --busy;
+    });
+    driver.start();
+    armed = true;
+    EXPECT_TRUE (test::dispatchUntil ([&] { return calls.load() >= 20; }));
+    armed = false;
+    while (busy.load() > 0)
+        std::this_thread::yield();
+    EXPECT_EQ (silent.load(), 0);
+}
+
+/** A gate the reader stops at until the test opens it. */
+struct Gate
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false, open = false;
+
+    void pass()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        reached = true;
+        changed.notify_all();
+        changed.wait (lock, [this] { return open; });
+    }
+    void waitUntilReached()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        changed.wait (lock, [this] { return reached; });
+    }
+    bool isOpen()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return open;
+    }
+    void openAfter (std::chrono::milliseconds delay)
+    {
+        std::this_thread::sleep_for (delay);
+        const std::lock_guard<std::mutex> lock (mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+TEST_F (AudioEngineThreadTest, LoadAndDestructionWaitForAStalledRead)
+{
+    test::SyntheticSource other;
+    other.frames = (juce::int64) rate;
+    const auto otherFile = folder.path().getChildFile ("other.synth");
+    test::makeSyntheticFile (otherFile, other);
+
+    for (const bool destroy : { false, true })
+    {
+        SCOPED_TRACE (destroy ? "destroyed" : "loaded over");
+        auto gate = std::make_shared<Gate>();
+        test::SyntheticSource stalling;
+        stalling.frames = (juce::int64) (10 * rate);
+        // Past the pre-fill, so the producer thread is the one that stalls.
+        stalling.sample = [gate] (int, juce::int64 frame) {
+            if (frame == (juce::int64) (0.4 * rate))
+                gate->pass();
+            return 0.1f;
+        };
+        const auto file = folder.path().getChildFile (destroy ? "stall-a.synth" : "stall-b.synth");
+        test::makeSyntheticFile (file, stalling);
+
+        auto engine = std::make_unique<AudioEngine>();
+        test::EngineDriver driver (*engine, rate);
+        ASSERT_TRUE (engine->load (file, 0.0));
+        driver.start();
+        gate->waitUntilReached();
+
+        // Longer than any time limit a stop could have: the engine must wait, not kill.
+        std::thread opener ([gate] { gate->openAfter (std::chrono::milliseconds (2500)); });
+        if (destroy)
+        {
+            engine.reset();
+        }
+        else
+        {
+            EXPECT_TRUE (engine->load (otherFile, 0.0));
+            EXPECT_EQ (engine->duration(), 1.0);
+        }
+        EXPECT_TRUE (gate->isOpen()) << "the engine went on while its producer was still reading";
+        opener.join();
+    }
+}
+
+} // namespace
+} // namespace orvanthe

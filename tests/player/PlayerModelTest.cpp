@@ -1,0 +1,214 @@
+#include "PlayerHarness.h"
+
+#include "../support/ScopedEnvironmentVariable.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanthe::test
+{
+namespace
+{
+
+double storedPosition (PlayerHarness& harness, const juce::Uuid& id)
+{
+    for (const auto& track : harness.library().document().tracks)
+        if (track.id == id)
+            return track.lastPosition;
+
+    return -1.0;
+}
+
+void setStoredPosition (PlayerHarness& harness, const juce::Uuid& id, double seconds)
+{
+    harness.editTrack (id, [seconds] (Track& t) { t.lastPosition = seconds; });
+}
+
+TEST (PlayerModel, SavesThePositionOnTheSixtiethPlayingTickOnly)
+{
+    PlayerHarness harness;
+    const auto id = harness.addTrack ("Take", 3.0);
+    auto& model = harness.makeModel();
+    model.select (id, true);
+    ASSERT_TRUE (model.playing);
+
+    constexpr double marker = -7.0;
+    setStoredPosition (harness, id, marker);
+
+    for (int i = 0; i < 59; ++i)
+        model.tick();
+
+    EXPECT_EQ (storedPosition (harness, id), marker);
+    model.tick();
+    EXPECT_EQ (storedPosition (harness, id), model.playhead);
+
+    // Paused: the counter stands still.
+    setStoredPosition (harness, id, marker);
+    model.togglePlayPause();
+    ASSERT_FALSE (model.playing);
+    setStoredPosition (harness, id, marker);
+
+    for (int i = 0; i < 120; ++i)
+        model.tick();
+
+    EXPECT_EQ (storedPosition (harness, id), marker);
+
+    // Playing with the notes viewer open: never stored.
+    model.togglePlayPause();
+    ASSERT_TRUE (model.playing);
+    model.notesViewerOpen = true;
+    setStoredPosition (harness, id, marker);
+
+    for (int i = 0; i < 120; ++i)
+        model.tick();
+
+    EXPECT_EQ (storedPosition (harness, id), marker);
+}
+
+TEST (PlayerModel, StopsAtTheTrimmedEndOnlyWithTheLoopOff)
+{
+    PlayerHarness harness;
+    // Two seconds of tone, then two of silence.
+    const auto id = harness.addTrack ("Tail", 4.0, [] (int, juce::int64 frame)
+                                      { return frame < 2 * 44100 ? 0.5f * (float) std::sin ((double) frame * 0.06) : 0.0f; });
+    harness.editTrack (id, [] (Track& t) { t.trimEndSilence = true; });
+    auto& model = harness.makeModel();
+    model.select (id, false);
+    ASSERT_TRUE (dispatchUntil ([&] { return model.peaks.has_value(); }, PlayerHarness::jobWaitMs));
+    ASSERT_LT (model.trimmedEnd(), 2.5);
+
+    for (const bool loopOn : { true, false })
+    {
+        SCOPED_TRACE (loopOn ? "loop on" : "loop off");
+        model.loopA = 0.5;
+        model.loopB = 1.0;
+        model.loopEnabled = loopOn;
+        model.seekTo (3.0);
+        model.togglePlayPause();
+        ASSERT_TRUE (model.playing);
+        model.tick();
+
+        EXPECT_EQ (model.playing, loopOn);
+        EXPECT_EQ (model.engine.isPlaying(), loopOn);
+
+        if (loopOn)
+            model.togglePlayPause();
+        else
+            EXPECT_EQ (model.playhead, model.trimmedStart());
+    }
+}
+
+TEST (PlayerModel, SeveralChangesWithinOneTurnDeliverOneNotification)
+{
+    PlayerHarness harness;
+    const auto id = harness.addMissingTrack ("Gone", 10.0);
+    auto& model = harness.makeModel();
+    RecordingListener listener (model);
+    listener.settle();
+
+    model.select (id, false);
+    model.sendChangeMessage();
+    model.store->update (id, [] (Track& t) { t.title = "Renamed"; });
+    PlayerHarness::dispatch();
+
+    EXPECT_EQ (listener.changeMessages, 1);
+}
+
+TEST (PlayerModel, ListenersHearEveryPlayheadAndViewportCall)
+{
+    PlayerHarness harness;
+    auto& model = harness.makeModel();
+    RecordingListener listener (model);
+    listener.settle();
+
+    model.setPlayhead (1.5);
+    model.setPlayhead (1.5);
+    model.viewportChanged();
+
+    EXPECT_EQ (listener.playheads, (std::vector<double> { 1.5, 1.5 }));
+    EXPECT_EQ (listener.viewportCalls, 1);
+
+    // Nothing missing changed: no message.
+    model.refreshMissingTracks();
+    PlayerHarness::dispatch();
+    EXPECT_EQ (listener.changeMessages, 0);
+}
+
+TEST (PlayerModel, DestroyedWhileItsJobsRunGivesNoCompletionAndNoCrash)
+{
+    PlayerHarness harness;
+    const auto id = harness.addTrack ("Long", 30.0);
+    auto& model = harness.makeModel();
+    model.select (id, false);
+    const auto token = model.jobToken;
+
+    harness.destroyModel();
+    EXPECT_FALSE (token->alive);
+    PlayerHarness::dispatch (200);
+}
+
+TEST (PlayerModel, AStaleSavedSelectionSelectsNothing)
+{
+    PlayerHarness harness;
+    harness.addTrack ("Kept", 1.0);
+    harness.library().document().selectedTrackID = juce::Uuid();
+    auto& model = harness.makeModel();
+
+    EXPECT_FALSE (model.selectedTrackID.has_value());
+    EXPECT_FALSE (model.engine.isLoaded());
+    EXPECT_EQ (model.duration(), 0.0);
+}
+
+TEST (PlayerModel, AFailedSaveShowsInTheStatusLine)
+{
+    PlayerHarness harness;
+    auto& model = harness.makeModel();
+    // A folder where the library file belongs makes every write fail.
+    const auto blocker = model.store->root().getChildFile ("library.json");
+    blocker.deleteRecursively();
+    ASSERT_TRUE (blocker.getChildFile ("inside").create());
+
+    model.store->saveNow();
+    EXPECT_FALSE (model.rejectedMessage.has_value());
+    model.tick();
+
+    ASSERT_TRUE (model.rejectedMessage.has_value());
+    EXPECT_TRUE (model.rejectedMessage->startsWith ("The library could not be saved"));
+
+    // A newer text restarts the status line's time.
+    model.showRejected ("Newer.");
+    model.tick();
+    EXPECT_EQ (model.rejectedMessage, juce::String ("Newer."));
+}
+
+TEST (PlayerModel, WithoutAStoreItOpensTheLibraryOfThisRun)
+{
+    PlayerHarness harness;
+    const auto root = harness.temp / "Library of this run";
+    std::unique_ptr<PlayerModel> model;
+
+    {
+        const ScopedEnvironmentVariable variable ("ORVANTHE_LIBRARY_ROOT", root.getFullPathName());
+        model = std::make_unique<PlayerModel> (nullptr);
+    }
+
+    EXPECT_EQ (model->store->root(), root);
+}
+
+TEST (PlayerModel, ReselectsTheSavedTrackWithoutPlaying)
+{
+    PlayerHarness harness;
+    const auto id = harness.addTrack ("Saved", 2.0);
+    harness.editTrack (id, [] (Track& t) { t.lastPosition = 1.25; });
+    harness.library().document().selectedTrackID = id;
+    harness.library().document().keyboardVisible = true;
+    auto& model = harness.makeModel();
+
+    EXPECT_EQ (model.selectedTrackID, id);
+    EXPECT_TRUE (model.engine.isLoaded());
+    EXPECT_FALSE (model.playing);
+    EXPECT_NEAR (model.playhead, 1.25, 1.0e-9);
+    EXPECT_TRUE (model.keyboardVisible);
+}
+
+} // namespace
+} // namespace orvanthe::test

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace orvanthe::test
+{
+
+/** Gives this process an X display when it has none: starts a private Xvfb, which picks a
+    free display number itself (-displayfd, so parallel test processes never collide), and
+    points DISPLAY at it; and lets JUCE handle X errors as it does in the application. Call it
+    before anything opens the display (JUCE opens it once, on first use of the desktop). The server is stopped when the
+   process exits. Returns false when no display can be had; the callers skip then. */
+bool ensureDisplay();
+
+/** A mouse event on `component` at `position` (component coordinates) from the main mouse
+    source, with the given buttons and keys held. */
+juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
+    juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1);
+
+/** A component painted alone into an image of its size (transparent where it paints nothing). */
+juce::Image snapshot (juce::Component& component);
+
+} // namespace orvanthe::test

@@ -1,5 +1,8 @@
 #include "app/MainComponent.h"
 
+#include "app/MainWindow.h"
+#include "app/MediaKeys.h"
+#include "app/OrvantheLookAndFeel.h"
 #include "app/Theme.h"
 #include "app/WindowAppearance.h"
 
@@ -43,10 +46,62 @@ juce::Point<int> MainComponent::minimumSize (bool notesPanelVisible, bool eqPane
 }
 
 MainComponent::MainComponent()
+    : model (std::make_unique<PlayerModel> (nullptr))
 {
+    lastDarkMode = model->darkMode;
+    lastNotesPanelVisible = model->notesPanelVisible;
+    lastEQPanelVisible = model->eqPanelVisible;
+    lastKeyboardVisible = model->keyboardVisible;
+    model->addChangeListener (this);
     setWantsKeyboardFocus (true);
     setSize (1180, 760);
     setAppAppearanceDark (Theme::darkMode);
+}
+
+MainComponent::~MainComponent()
+{
+    model->removeChangeListener (this);
+}
+
+void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    updatePanels();
+}
+
+void MainComponent::updatePanels()
+{
+    auto& m = *model;
+    auto* window = dynamic_cast<MainWindow*> (getTopLevelComponent());
+    if (m.darkMode != lastDarkMode)
+    {
+        lastDarkMode = m.darkMode;
+        if (auto* lookAndFeel = dynamic_cast<OrvantheLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+            lookAndFeel->applyTheme();
+        setAppAppearanceDark (Theme::darkMode);
+        if (window != nullptr)
+        {
+            window->setBackgroundColour (Theme::windowBackground());
+            window->repaint();
+        }
+        sendLookAndFeelChange();
+        repaint();
+    }
+
+    if (m.notesPanelVisible != lastNotesPanelVisible || m.eqPanelVisible != lastEQPanelVisible
+        || m.keyboardVisible != lastKeyboardVisible)
+    {
+        lastNotesPanelVisible = m.notesPanelVisible;
+        lastEQPanelVisible = m.eqPanelVisible;
+        lastKeyboardVisible = m.keyboardVisible;
+        if (window != nullptr)
+            window->applyResizeLimits();
+        resized();
+    }
+
+    if (const auto track = m.selectedTrack())
+        MediaKeys::setNowPlaying (m.playing, track->title, track->soloist);
+    else
+        MediaKeys::setNowPlaying (false, {}, {});
 }
 
 juce::Point<int> MainComponent::minimumSize() const

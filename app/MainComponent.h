@@ -1,15 +1,16 @@
 #pragma once
 
+#include "player/PlayerModel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace orvanthe
 {
 
-/** The main window's root view: lays out the panels and paints the window background in the
-    theme. The panels, the player model and the key map join it as they land; until then it is
-    an empty themed window that knows the window's layout and size limits.
-    Message thread only. */
-class MainComponent : public juce::Component
+/** The main window's root view: owns the player model, follows its change messages (theme,
+    window limits, now-playing information), lays out the panels and paints the window background
+    in the theme. The panels and the key map join it as they land. Message thread only. */
+class MainComponent : public juce::Component, private juce::ChangeListener
 {
 public:
     /** Where each part of the window goes for a window of the given size. */
@@ -31,6 +32,12 @@ public:
     static juce::Point<int> minimumSize (bool notesPanelVisible, bool eqPanelVisible, bool keyboardVisible);
 
     MainComponent();
+    ~MainComponent() override;
+
+    PlayerModel& playerModel() const { return *model; }
+
+    /** Brings the window in line with the model; idempotent when nothing it follows changed. */
+    void updatePanels();
 
     /** The smallest size for the panels shown now. */
     juce::Point<int> minimumSize() const;
@@ -40,6 +47,10 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
 
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    std::unique_ptr<PlayerModel> model;
+    bool lastDarkMode = false;
     bool lastNotesPanelVisible = false;
     bool lastEQPanelVisible = false;
     bool lastKeyboardVisible = false;

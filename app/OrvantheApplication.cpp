@@ -1,7 +1,9 @@
 #include "app/OrvantheApplication.h"
 
+#include "app/AppFonts.h"
 #include "app/CommandLineFiles.h"
 #include "app/MainComponent.h"
+#include "app/MediaKeys.h"
 #include "app/Updater.h"
 #include "app/WindowAppearance.h"
 #include "engine/AudioOutput.h"
@@ -14,6 +16,8 @@ OrvantheApplication::~OrvantheApplication()
 {
     mainWindow = nullptr;
     tooltipWindow = nullptr;
+    if (lookAndFeel != nullptr)
+        juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
 }
 
 void OrvantheApplication::initialise (const juce::String&)
@@ -44,12 +48,27 @@ void OrvantheApplication::initialise (const juce::String&)
                 app->systemRequestedQuit();
         });
 
+    AppFonts::registerBundledFonts();
+    lookAndFeel = std::make_unique<OrvantheLookAndFeel>();
+    juce::Desktop::getInstance().setDefaultLookAndFeel (lookAndFeel.get());
     tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
     mainWindow = std::make_unique<MainWindow> (this);
+    // The model has read the library's dark-mode setting by now.
+    lookAndFeel->applyTheme();
     mainWindow->sendLookAndFeelChange();
 
     if (Updater::isConfigured())
         Updater::start();
+
+    MediaKeys::install (
+        [this] (MediaKeys::Command command)
+        {
+            if (mainWindow == nullptr)
+                return;
+            auto& model = mainWindow->mainComponent().playerModel();
+            if (MediaKeys::togglesPlayback (command, model.playing))
+                model.togglePlayPause();
+        });
 
     importFiles (files);
 }
@@ -58,11 +77,22 @@ void OrvantheApplication::shutdown()
 {
     if (singleInstance == nullptr)
         return; // a second launch that handed its files over built nothing
+    if (mainWindow != nullptr)
+    {
+        mainWindow->setMenuBar (nullptr);
+        auto& model = mainWindow->mainComponent().playerModel();
+        model.persistPosition();
+        model.store->saveNow();
+    }
     mainWindow = nullptr;
     tooltipWindow = nullptr;
     AudioOutput::shared().shutdown();
+    MediaKeys::uninstall();
     terminationSignal = nullptr;
     singleInstance = nullptr;
+    AppFonts::releaseBundledFonts();
+    juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+    lookAndFeel = nullptr;
 }
 
 void OrvantheApplication::anotherInstanceStarted (const juce::String& commandLine)
@@ -78,8 +108,8 @@ void OrvantheApplication::systemRequestedQuit()
 
 void OrvantheApplication::importFiles (const std::vector<juce::File>& files)
 {
-    // The player model's import takes these once it lands; until then they are dropped.
-    juce::ignoreUnused (files);
+    if (! files.empty() && mainWindow != nullptr)
+        mainWindow->mainComponent().playerModel().importFiles (files);
 }
 
 juce::StringArray OrvantheApplication::getMenuBarNames()
@@ -101,8 +131,8 @@ juce::PopupMenu OrvantheApplication::getMenuForIndex (int topLevelMenuIndex, con
     }
     else if (topLevelMenuIndex == 2)
     {
-        // Enabled once the main component holds the player model.
-        menu.addItem (PauseInPlace, "Pause in Place", false, false);
+        const bool ticked = mainWindow != nullptr && mainWindow->mainComponent().playerModel().stopPausesInPlace;
+        menu.addItem (PauseInPlace, "Pause in Place", mainWindow != nullptr, ticked);
     }
     else
     {
@@ -125,6 +155,14 @@ void OrvantheApplication::menuItemSelected (int menuItemID, int)
         case FullScreen:
             if (mainWindow != nullptr)
                 toggleNativeFullScreen (*mainWindow);
+            break;
+        case PauseInPlace:
+            if (mainWindow != nullptr)
+            {
+                auto& model = mainWindow->mainComponent().playerModel();
+                model.setStopPausesInPlace (! model.stopPausesInPlace);
+                menuItemsChanged();
+            }
             break;
         case Quit:
             systemRequestedQuit();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainWindow.h"
+#include "app/OrvantheLookAndFeel.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignal.h"
 
@@ -45,6 +46,7 @@ public:
 private:
     void importFiles (const std::vector<juce::File>& files);
 
+    std::unique_ptr<OrvantheLookAndFeel> lookAndFeel;
     std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<TerminationSignal> terminationSignal;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;

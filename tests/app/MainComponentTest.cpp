@@ -1,6 +1,8 @@
 #include "app/MainComponent.h"
 
 #include "app/Theme.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,8 @@ TEST (MainComponent, WindowLimitsFollowThePanels)
 
 TEST (MainComponent, PaintsTheWindowBackgroundOfEachTheme)
 {
+    test::TempFolder library;
+    test::ScopedEnvironmentVariable root ("ORVANTHE_LIBRARY_ROOT", library.path().getFullPathName());
     MainComponent component;
     EXPECT_EQ (component.getWidth(), 1180);
     EXPECT_EQ (component.getHeight(), 760);
@@ -67,6 +71,24 @@ TEST (MainComponent, PaintsTheWindowBackgroundOfEachTheme)
         EXPECT_EQ (image.getPixelAt (20, 20), Theme::windowBackground());
     }
     Theme::darkMode = false;
+}
+
+TEST (MainComponent, RepeatedChangeMessagesChangeNothingAndLimitsFollowThePanels)
+{
+    test::TempFolder library;
+    test::ScopedEnvironmentVariable root ("ORVANTHE_LIBRARY_ROOT", library.path().getFullPathName());
+    MainComponent component;
+    auto& model = component.playerModel();
+    const auto before = component.minimumSize();
+    component.updatePanels();
+    component.updatePanels();
+    EXPECT_EQ (component.minimumSize(), before);
+
+    model.eqPanelVisible = true;
+    model.keyboardVisible = false;
+    model.notesPanelVisible = true;
+    component.updatePanels();
+    EXPECT_EQ (component.minimumSize(), juce::Point<int> (1080, 701));
 }
 
 } // namespace

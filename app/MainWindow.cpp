@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/AppSprites.h"
 #include "app/MainComponent.h"
 #include "app/Theme.h"
 #include "app/WindowAppearance.h"
@@ -21,6 +22,25 @@ MainWindow::MainWindow (juce::MenuBarModel* menu)
     restorePlacement();
     setVisible (true);
     applyAppAppearance (*this);
+    setLogoIcon();
+}
+
+void MainWindow::setLogoIcon()
+{
+    // Linux puts the logo in the window icon, where the window manager shows it, instead of
+    // the title bar.
+    const auto logo = AppSprites::velmor();
+    if (logo == nullptr)
+        return;
+    juce::Image icon (juce::Image::ARGB, 128, 128, true);
+    juce::Graphics g (icon);
+    // On the window's own background, so the ink stays readable on any panel.
+    g.setColour (Theme::windowBackground());
+    g.fillRoundedRectangle (icon.getBounds().toFloat(), 20.0f);
+    logo->drawWithin (g, icon.getBounds().toFloat().reduced (14.0f), juce::RectanglePlacement::centred, 1.0f);
+    // DocumentWindow::setIcon only draws JUCE's own title bar; the native window takes it here.
+    if (auto* peer = getPeer())
+        peer->setIcon (icon);
 }
 
 MainWindow::~MainWindow()

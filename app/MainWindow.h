@@ -34,6 +34,7 @@ public:
 
 private:
     void restorePlacement();
+    void setLogoIcon();
     void saveWindowState();
 
     MainComponent* content = nullptr; // owned by the window as its content component

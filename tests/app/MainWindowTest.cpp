@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+
 namespace orvanthe
 {
 namespace
@@ -37,6 +40,28 @@ TEST_F (MainWindowPlacement, FirstRunFillsThePrimaryDisplay)
     MainWindow window (nullptr);
     EXPECT_TRUE (window.isVisible());
     EXPECT_EQ (window.getBounds(), primaryUserArea());
+}
+
+TEST_F (MainWindowPlacement, TheLogoIsTheWindowIcon)
+{
+    MainWindow window (nullptr);
+    // Lets JUCE's own connection send what it queued.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const auto xWindow = (::Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
+    XGetWindowProperty (display, xWindow, XInternAtom (display, "_NET_WM_ICON", False), 0, 4, False, AnyPropertyType,
+        &type, &format, &count, &remaining, &data);
+    ASSERT_NE (data, nullptr);
+    const auto* words = reinterpret_cast<const unsigned long*> (data);
+    EXPECT_EQ (words[0], 128u);
+    EXPECT_EQ (words[1], 128u);
+    XFree (data);
+    XCloseDisplay (display);
 }
 
 TEST_F (MainWindowPlacement, RestoresAndWritesBackTheBounds)

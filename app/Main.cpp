@@ -1,0 +1,3 @@
+#include "app/OrvantheApplication.h"
+
+START_JUCE_APPLICATION (orvanthe::OrvantheApplication)

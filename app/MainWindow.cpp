@@ -1,0 +1,99 @@
+#include "app/MainWindow.h"
+
+#include "app/AppSprites.h"
+#include "app/MainComponent.h"
+#include "app/Theme.h"
+#include "app/WindowAppearance.h"
+#include "app/WindowPlacement.h"
+#include "model/LibraryStore.h"
+
+namespace orvanthe
+{
+MainWindow::MainWindow (juce::MenuBarModel* menu)
+    : juce::DocumentWindow ("Orvanthe", Theme::windowBackground(), juce::DocumentWindow::allButtons, true)
+{
+    setUsingNativeTitleBar (true);
+    setMenuBar (menu);
+    content = new MainComponent();
+    setContentOwned (content, true);
+    setResizable (true, false);
+    applyResizeLimits();
+    centreWithSize (getWidth(), getHeight());
+    restorePlacement();
+    setVisible (true);
+    applyAppAppearance (*this);
+    setLogoIcon();
+}
+
+void MainWindow::setLogoIcon()
+{
+    // Linux puts the logo in the window icon, where the window manager shows it, instead of
+    // the title bar.
+    const auto logo = AppSprites::velmor();
+    if (logo == nullptr)
+        return;
+    juce::Image icon (juce::Image::ARGB, 128, 128, true);
+    juce::Graphics g (icon);
+    // On the window's own background, so the ink stays readable on any panel.
+    g.setColour (Theme::windowBackground());
+    g.fillRoundedRectangle (icon.getBounds().toFloat(), 20.0f);
+    logo->drawWithin (g, icon.getBounds().toFloat().reduced (14.0f), juce::RectanglePlacement::centred, 1.0f);
+    // DocumentWindow::setIcon only draws JUCE's own title bar; the native window takes it here.
+    if (auto* peer = getPeer())
+        peer->setIcon (icon);
+}
+
+MainWindow::~MainWindow()
+{
+    saveWindowState();
+    setMenuBar (nullptr);
+}
+
+void MainWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+void MainWindow::applyResizeLimits()
+{
+    // The menu bar sits inside the window, so its height counts too.
+    const auto minimum = content->minimumSize();
+    const auto border = getContentComponentBorder();
+    setResizeLimits (minimum.x + border.getLeftAndRight(), minimum.y + border.getTopAndBottom(), 10000, 10000);
+}
+
+juce::File MainWindow::placementFile()
+{
+    return LibraryStore::resolveRootDirectory().getChildFile ("window-state.txt");
+}
+
+void MainWindow::restorePlacement()
+{
+    const auto file = placementFile();
+    const auto placement = parseWindowPlacement (file.existsAsFile() ? file.loadFileAsString() : juce::String());
+    if (! placement)
+    {
+        if (const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            setBounds (primary->userArea);
+        return;
+    }
+
+    // JUCE remembers the bounds the window had before a restore; restoring the bounds alone first
+    // makes them the ones a full-screen window writes back at quit.
+    if (placement->fullScreen)
+        restoreWindowStateFromString (toStateString ({ false, placement->bounds, placement->frame }));
+    restoreWindowStateFromString (toStateString (*placement));
+}
+
+void MainWindow::saveWindowState()
+{
+    if (isNativeFullScreen (*this))
+        return;
+    const auto file = placementFile();
+    file.getParentDirectory().createDirectory();
+    // JUCE's state string: "fs " when full screen, the bounds, and on Linux the frame suffix.
+    file.replaceWithText (getWindowStateAsString());
+}
+
+} // namespace orvanthe

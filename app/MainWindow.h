@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace orvanthe
+{
+
+class MainComponent;
+
+/** The program's one document window: the native title bar, the menu bar inside the window (Linux
+    has no global menu bar), the main component as content, the size limits of the visible panels,
+    and the placement kept in "window-state.txt" in the library folder between runs.
+    Message thread only. */
+class MainWindow : public juce::DocumentWindow
+{
+public:
+    /** Builds, places and shows the window; `menu` (optional, not owned) is the application's
+        menu bar model and must outlive the window or be taken back with setMenuBar (nullptr). */
+    explicit MainWindow (juce::MenuBarModel* menu);
+
+    /** Writes the placement file, then the framework deletes the main component. */
+    ~MainWindow() override;
+
+    void closeButtonPressed() override;
+
+    /** The window's content; never null. */
+    MainComponent& mainComponent() const { return *content; }
+
+    /** Applies the minimum size of the panels shown now, growing a window that is smaller. */
+    void applyResizeLimits();
+
+    /** Where the placement is kept. */
+    static juce::File placementFile();
+
+private:
+    void restorePlacement();
+    void setLogoIcon();
+    void saveWindowState();
+
+    MainComponent* content = nullptr; // owned by the window as its content component
+};
+
+} // namespace orvanthe

@@ -1,0 +1,175 @@
+#include "app/OrvantheApplication.h"
+
+#include "app/AppFonts.h"
+#include "app/CommandLineFiles.h"
+#include "app/MainComponent.h"
+#include "app/MediaKeys.h"
+#include "app/Updater.h"
+#include "app/WindowAppearance.h"
+#include "engine/AudioOutput.h"
+#include "model/LibraryStore.h"
+
+namespace orvanthe
+{
+
+OrvantheApplication::~OrvantheApplication()
+{
+    mainWindow = nullptr;
+    tooltipWindow = nullptr;
+    if (lookAndFeel != nullptr)
+        juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+}
+
+void OrvantheApplication::initialise (const juce::String&)
+{
+    // The arguments as a list: a file name with blanks, quotes, tabs or line ends stays whole.
+    const auto files
+        = CommandLineFiles::existing (getCommandLineParameterArray(), juce::File::getCurrentWorkingDirectory());
+
+    const auto socket = SingleInstance::socketFor (LibraryStore::resolveRootDirectory());
+    singleInstance = SingleInstance::claim (socket,
+        [this] (const juce::StringArray& paths)
+        { importFiles (CommandLineFiles::existing (paths, juce::File::getCurrentWorkingDirectory())); });
+    if (singleInstance == nullptr)
+    {
+        juce::StringArray paths;
+        for (const auto& file : files)
+            paths.add (file.getFullPathName());
+        if (! paths.isEmpty())
+            SingleInstance::handOver (socket, paths);
+        quit();
+        return;
+    }
+
+    terminationSignal = std::make_unique<TerminationSignal> (
+        []
+        {
+            if (auto* app = JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+
+    AppFonts::registerBundledFonts();
+    lookAndFeel = std::make_unique<OrvantheLookAndFeel>();
+    juce::Desktop::getInstance().setDefaultLookAndFeel (lookAndFeel.get());
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
+    mainWindow = std::make_unique<MainWindow> (this);
+    // The model has read the library's dark-mode setting by now.
+    lookAndFeel->applyTheme();
+    mainWindow->sendLookAndFeelChange();
+
+    if (Updater::isConfigured())
+        Updater::start();
+
+    MediaKeys::install (
+        [this] (MediaKeys::Command command)
+        {
+            if (mainWindow == nullptr)
+                return;
+            auto& model = mainWindow->mainComponent().playerModel();
+            if (MediaKeys::togglesPlayback (command, model.playing))
+                model.togglePlayPause();
+        });
+
+    importFiles (files);
+}
+
+void OrvantheApplication::shutdown()
+{
+    if (singleInstance == nullptr)
+        return; // a second launch that handed its files over built nothing
+    if (mainWindow != nullptr)
+    {
+        mainWindow->setMenuBar (nullptr);
+        auto& model = mainWindow->mainComponent().playerModel();
+        model.persistPosition();
+        model.store->saveNow();
+    }
+    mainWindow = nullptr;
+    tooltipWindow = nullptr;
+    AudioOutput::shared().shutdown();
+    MediaKeys::uninstall();
+    terminationSignal = nullptr;
+    singleInstance = nullptr;
+    AppFonts::releaseBundledFonts();
+    juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+    lookAndFeel = nullptr;
+}
+
+void OrvantheApplication::anotherInstanceStarted (const juce::String& commandLine)
+{
+    importFiles (
+        CommandLineFiles::existing (CommandLineFiles::tokens (commandLine), juce::File::getCurrentWorkingDirectory()));
+}
+
+void OrvantheApplication::systemRequestedQuit()
+{
+    quit();
+}
+
+void OrvantheApplication::importFiles (const std::vector<juce::File>& files)
+{
+    if (! files.empty() && mainWindow != nullptr)
+        mainWindow->mainComponent().playerModel().importFiles (files);
+}
+
+juce::StringArray OrvantheApplication::getMenuBarNames()
+{
+    return { "Orvanthe", "View", "Playback" };
+}
+
+juce::PopupMenu OrvantheApplication::getMenuForIndex (int topLevelMenuIndex, const juce::String&)
+{
+    juce::PopupMenu menu;
+    if (topLevelMenuIndex == 0)
+    {
+        if (Updater::isConfigured())
+            menu.addItem (CheckForUpdates, "Check for Updates\xe2\x80\xa6");
+        juce::PopupMenu::Item quitItem ("Quit");
+        quitItem.itemID = Quit;
+        quitItem.shortcutKeyDescription = "Ctrl+Q";
+        menu.addItem (quitItem);
+    }
+    else if (topLevelMenuIndex == 2)
+    {
+        const bool ticked = mainWindow != nullptr && mainWindow->mainComponent().playerModel().stopPausesInPlace;
+        menu.addItem (PauseInPlace, "Pause in Place", mainWindow != nullptr, ticked);
+    }
+    else
+    {
+        const bool fullScreen = mainWindow != nullptr && isNativeFullScreen (*mainWindow);
+        juce::PopupMenu::Item item (fullScreen ? "Exit Full Screen" : "Enter Full Screen");
+        item.itemID = FullScreen;
+        item.shortcutKeyDescription = "F11";
+        menu.addItem (item);
+    }
+    return menu;
+}
+
+void OrvantheApplication::menuItemSelected (int menuItemID, int)
+{
+    switch (menuItemID)
+    {
+        case CheckForUpdates:
+            Updater::checkForUpdates();
+            break;
+        case FullScreen:
+            if (mainWindow != nullptr)
+                toggleNativeFullScreen (*mainWindow);
+            break;
+        case PauseInPlace:
+            if (mainWindow != nullptr)
+            {
+                auto& model = mainWindow->mainComponent().playerModel();
+                model.setStopPausesInPlace (! model.stopPausesInPlace);
+                menuItemsChanged();
+            }
+            break;
+        case Quit:
+            systemRequestedQuit();
+            break;
+        default:
+            break;
+    }
+}
+
+} // namespace orvanthe

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/MainWindow.h"
+#include "app/OrvantheLookAndFeel.h"
+#include "app/SingleInstance.h"
+#include "app/TerminationSignal.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace orvanthe
+{
+
+/** The program's application object: builds everything at start-up in a fixed order, keeps one
+    running program per library (a second launch hands its files over and exits), offers the menu
+    bar inside the main window, imports files named on the command line and tears everything down
+    in a fixed order at quit, SIGTERM included. Message thread only. */
+class OrvantheApplication : public juce::JUCEApplication, public juce::MenuBarModel
+{
+public:
+    enum MenuCommand
+    {
+        About = 1,
+        CheckForUpdates = 2,
+        FullScreen = 3,
+        PauseInPlace = 4,
+        Quit = 5
+    };
+
+    OrvantheApplication() = default;
+    ~OrvantheApplication() override;
+
+    const juce::String getApplicationName() override { return "Orvanthe"; }
+    const juce::String getApplicationVersion() override { return "1.8.10"; }
+    /** True for JUCE: its own hand-over does nothing on Linux and would just stop a second
+        launch. `SingleInstance` keeps one program per library instead. */
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+
+private:
+    void importFiles (const std::vector<juce::File>& files);
+
+    std::unique_ptr<OrvantheLookAndFeel> lookAndFeel;
+    std::unique_ptr<SingleInstance> singleInstance;
+    std::unique_ptr<TerminationSignal> terminationSignal;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<MainWindow> mainWindow;
+};
+
+} // namespace orvanthe

@@ -1,0 +1,138 @@
+#include "app/WindowAppearance.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <vector>
+
+namespace orvanthe
+{
+namespace
+{
+
+bool darkVariant = false;
+
+/** A connection of our own: window ids are the server's, so it reaches JUCE's windows too. Opened
+    on first use and kept for the run; null without a display. */
+Display* display()
+{
+    static Display* connection = []
+    {
+        // JUCE's window system first: it must be the one to initialise Xlib's thread support.
+        juce::Desktop::getInstance().getDisplays();
+        return XOpenDisplay (nullptr);
+    }();
+    return connection;
+}
+
+Atom atom (const char* name)
+{
+    return XInternAtom (display(), name, False);
+}
+
+::Window windowOf (juce::Component& component)
+{
+    if (display() == nullptr)
+        return 0;
+    if (auto* peer = component.getPeer())
+        return (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    return 0;
+}
+
+std::vector<Atom> atomList (::Window window, const char* property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<Atom> atoms;
+    if (XGetWindowProperty (
+            display(), window, atom (property), 0, 1024, False, XA_ATOM, &type, &format, &count, &remaining, &data)
+            == Success
+        && type == XA_ATOM && format == 32)
+    {
+        const auto* values = reinterpret_cast<const unsigned long*> (data);
+        atoms.assign (values, values + count);
+    }
+    if (data != nullptr)
+        XFree (data);
+    return atoms;
+}
+
+bool contains (const std::vector<Atom>& atoms, Atom wanted)
+{
+    return std::find (atoms.begin(), atoms.end(), wanted) != atoms.end();
+}
+
+bool windowManagerSupportsFullScreen()
+{
+    const auto root = DefaultRootWindow (display());
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const bool hasWindowManager = XGetWindowProperty (display(), root, atom ("_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
+                                      XA_WINDOW, &type, &format, &count, &remaining, &data)
+            == Success
+        && type == XA_WINDOW && count == 1;
+    if (data != nullptr)
+        XFree (data);
+    return hasWindowManager && contains (atomList (root, "_NET_SUPPORTED"), atom ("_NET_WM_STATE_FULLSCREEN"));
+}
+
+void setVariant (::Window window)
+{
+    const juce::String variant = darkVariant ? "dark" : "light";
+    XChangeProperty (display(), window, atom ("_GTK_THEME_VARIANT"), atom ("UTF8_STRING"), 8, PropModeReplace,
+        reinterpret_cast<const unsigned char*> (variant.toRawUTF8()), (int) variant.getNumBytesAsUTF8());
+}
+
+} // namespace
+
+void setAppAppearanceDark (bool dark)
+{
+    darkVariant = dark;
+    if (display() == nullptr)
+        return;
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (auto* peer = juce::ComponentPeer::getPeer (i))
+            setVariant ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle());
+    XFlush (display());
+}
+
+void applyAppAppearance (juce::Component& component)
+{
+    if (const auto window = windowOf (component))
+    {
+        setVariant (window);
+        XFlush (display());
+    }
+}
+
+bool toggleNativeFullScreen (juce::Component& component)
+{
+    const auto window = windowOf (component);
+    if (window == 0 || ! windowManagerSupportsFullScreen())
+        return false;
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom ("_NET_WM_STATE");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2; // toggle
+    event.xclient.data.l[1] = (long) atom ("_NET_WM_STATE_FULLSCREEN");
+    event.xclient.data.l[3] = 1; // from an application
+    XSendEvent (
+        display(), DefaultRootWindow (display()), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush (display());
+    return true;
+}
+
+bool isNativeFullScreen (juce::Component& component)
+{
+    const auto window = windowOf (component);
+    return window != 0 && contains (atomList (window, "_NET_WM_STATE"), atom ("_NET_WM_STATE_FULLSCREEN"));
+}
+
+} // namespace orvanthe

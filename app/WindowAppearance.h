@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace orvanthe
+{
+
+/* The window manager's side of the window, on X11: the dark or light variant that decorations
+   and the title bar follow (the _GTK_THEME_VARIANT window property) and the window manager's own
+   full screen (the EWMH _NET_WM_STATE_FULLSCREEN state), which JUCE's full-screen mode does not
+   use. Without an X display, or without a window manager that announces full-screen support,
+   these do nothing. All run on the message thread. */
+
+/** Gives every window of the program the dark or light variant, and remembers it for windows
+    opened later (they call `applyAppAppearance`). */
+void setAppAppearanceDark (bool dark);
+
+/** Gives the window holding `component` the variant last set (light until then). */
+void applyAppAppearance (juce::Component& component);
+
+/** Asks the window manager to toggle full screen for the window holding `component`. False when
+    the component is in no window or no window manager supports it; the request is not sent then. */
+bool toggleNativeFullScreen (juce::Component& component);
+
+/** Whether the window holding `component` is in the window manager's full screen now; false when
+    it is in no window. */
+bool isNativeFullScreen (juce::Component& component);
+
+} // namespace orvanthe

@@ -1,0 +1,107 @@
+#include "app/MainWindow.h"
+
+#include "app/WindowPlacement.h"
+#include "tests/app/XServerTest.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+
+namespace orvanthe
+{
+namespace
+{
+
+struct MainWindowPlacement : test::XServerTest
+{
+    void SetUp() override
+    {
+        XServerTest::SetUp();
+        if (IsSkipped())
+            return;
+        library = std::make_unique<test::ScopedEnvironmentVariable> (
+            "ORVANTHE_LIBRARY_ROOT", temp.path().getFullPathName());
+    }
+
+    juce::Rectangle<int> primaryUserArea() const
+    {
+        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    }
+
+    test::TempFolder temp;
+    std::unique_ptr<test::ScopedEnvironmentVariable> library;
+};
+
+TEST_F (MainWindowPlacement, FirstRunFillsThePrimaryDisplay)
+{
+    MainWindow window (nullptr);
+    EXPECT_TRUE (window.isVisible());
+    EXPECT_EQ (window.getBounds(), primaryUserArea());
+}
+
+TEST_F (MainWindowPlacement, TheLogoIsTheWindowIcon)
+{
+    MainWindow window (nullptr);
+    // Lets JUCE's own connection send what it queued.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const auto xWindow = (::Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
+    XGetWindowProperty (display, xWindow, XInternAtom (display, "_NET_WM_ICON", False), 0, 4, False, AnyPropertyType,
+        &type, &format, &count, &remaining, &data);
+    ASSERT_NE (data, nullptr);
+    const auto* words = reinterpret_cast<const unsigned long*> (data);
+    EXPECT_EQ (words[0], 128u);
+    EXPECT_EQ (words[1], 128u);
+    XFree (data);
+    XCloseDisplay (display);
+}
+
+TEST_F (MainWindowPlacement, RestoresAndWritesBackTheBounds)
+{
+    ASSERT_TRUE (MainWindow::placementFile().replaceWithText ("\t30 40\n900 600 99"));
+    {
+        MainWindow window (nullptr);
+        EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (30, 40, 900, 600));
+        EXPECT_FALSE (window.isFullScreen());
+    }
+    const auto written = parseWindowPlacement (MainWindow::placementFile().loadFileAsString());
+    ASSERT_TRUE (written.has_value());
+    EXPECT_FALSE (written->fullScreen);
+    EXPECT_EQ (written->bounds, juce::Rectangle<int> (30, 40, 900, 600));
+}
+
+TEST_F (MainWindowPlacement, FullScreenPrefixAndLimits)
+{
+    ASSERT_TRUE (MainWindow::placementFile().replaceWithText ("Fs 10 20 1180 760"));
+    {
+        MainWindow window (nullptr);
+        EXPECT_TRUE (window.isFullScreen());
+    }
+    EXPECT_TRUE (MainWindow::placementFile().loadFileAsString().startsWith ("fs 10 20 1180 760"))
+        << MainWindow::placementFile().loadFileAsString();
+
+    // Too small for the panels: the limits raise it.
+    ASSERT_TRUE (MainWindow::placementFile().replaceWithText ("10 20 300 200"));
+    MainWindow window (nullptr);
+    EXPECT_EQ (window.getWidth(), 850);
+    EXPECT_EQ (window.getHeight(), 520 + window.getContentComponentBorder().getTopAndBottom());
+}
+
+TEST_F (MainWindowPlacement, OffScreenBoundsComeBack)
+{
+    ASSERT_TRUE (MainWindow::placementFile().replaceWithText ("20000 20000 900 600"));
+    MainWindow window (nullptr);
+    const auto screen = primaryUserArea();
+    EXPECT_TRUE (screen.contains (window.getBounds())) << window.getBounds().toString();
+}
+
+} // namespace
+} // namespace orvanthe

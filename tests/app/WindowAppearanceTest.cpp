@@ -1,0 +1,90 @@
+#include "app/WindowAppearance.h"
+#include "tests/app/XServerTest.h"
+
+#include <gtest/gtest.h>
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+
+namespace orvanthe
+{
+namespace
+{
+
+struct WindowAppearance : test::XServerTest
+{
+    void SetUp() override
+    {
+        XServerTest::SetUp();
+        if (IsSkipped())
+            return;
+        display = XOpenDisplay (nullptr);
+        ASSERT_NE (display, nullptr);
+    }
+
+    void TearDown() override
+    {
+        setAppAppearanceDark (false);
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    static std::unique_ptr<juce::DocumentWindow> openWindow()
+    {
+        auto window = std::make_unique<juce::DocumentWindow> ("test", juce::Colours::grey, 0, true);
+        window->setBounds (10, 10, 300, 200);
+        window->setVisible (true);
+        return window;
+    }
+
+    juce::String variantOf (juce::Component& window)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        juce::String value;
+        const auto xWindow = (::Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
+        if (XGetWindowProperty (display, xWindow, XInternAtom (display, "_GTK_THEME_VARIANT", False), 0, 64, False,
+                XInternAtom (display, "UTF8_STRING", False), &type, &format, &count, &remaining, &data)
+                == Success
+            && data != nullptr)
+            value = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count);
+        if (data != nullptr)
+            XFree (data);
+        return value;
+    }
+
+    Display* display = nullptr;
+};
+
+TEST_F (WindowAppearance, EveryWindowTakesTheVariantAndLaterOnesToo)
+{
+    auto first = openWindow();
+    setAppAppearanceDark (true);
+    EXPECT_EQ (variantOf (*first), "dark");
+
+    auto later = openWindow();
+    applyAppAppearance (*later);
+    EXPECT_EQ (variantOf (*later), "dark");
+
+    setAppAppearanceDark (false);
+    EXPECT_EQ (variantOf (*first), "light");
+    EXPECT_EQ (variantOf (*later), "light");
+}
+
+TEST_F (WindowAppearance, FullScreenNeedsAWindowAndAWindowManager)
+{
+    juce::Component loose;
+    EXPECT_FALSE (toggleNativeFullScreen (loose));
+    EXPECT_FALSE (isNativeFullScreen (loose));
+
+    auto window = openWindow();
+    EXPECT_FALSE (isNativeFullScreen (*window));
+    // Xvfb alone has no window manager, so nobody would answer the request.
+    EXPECT_FALSE (toggleNativeFullScreen (*window));
+    EXPECT_FALSE (isNativeFullScreen (*window));
+}
+
+} // namespace
+} // namespace orvanthe

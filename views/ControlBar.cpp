@@ -27,8 +27,8 @@ int blockX (juce::Rectangle<int> slice, int blockWidth)
     return slice.getX() - juce::jmax (0, blockWidth - slice.getWidth()) / 2;
 }
 
-void setLabel (InkLabel& label, const juce::String& text, float size, AppFonts::Weight weight,
-    juce::Justification justification)
+void setLabel (
+    InkLabel& label, const juce::String& text, float size, AppFonts::Weight weight, juce::Justification justification)
 {
     label.text = text;
     label.size = size;
@@ -45,7 +45,9 @@ void setSliderValue (LineSlider& slider, double value)
 } // namespace
 
 ControlBar::ControlBar (PlayerModel& playerModel, bool isCompact)
-    : model (playerModel), compact (isCompact), zoomSlider (playerModel)
+    : model (playerModel)
+    , compact (isCompact)
+    , zoomSlider (playerModel)
 {
     addAndMakeVisible (zoomSlider);
     addAndMakeVisible (speakerGlyph);
@@ -81,7 +83,8 @@ ControlBar::ControlBar (PlayerModel& playerModel, bool isCompact)
 
     addAndMakeVisible (tortoiseGlyph);
     addAndMakeVisible (hareGlyph);
-    speedSlider.setTooltip (juce::CharPointer_UTF8 ("Speed: 25\xe2\x80\x93" "200%"));
+    speedSlider.setTooltip (juce::CharPointer_UTF8 ("Speed: 25\xe2\x80\x93"
+                                                    "200%"));
     speedSlider.onChange = [this] (double v) { model.setSpeed (v / 100.0); };
     addAndMakeVisible (speedSlider);
 
@@ -89,16 +92,19 @@ ControlBar::ControlBar (PlayerModel& playerModel, bool isCompact)
     centsReadout.onDoubleClick = [this] { model.setCents (0); };
     addAndMakeVisible (centsReadout);
 
-    pitchReset.setTooltip (juce::CharPointer_UTF8 ("reset pitch to \xc2\xb1" "0"));
+    pitchReset.setTooltip (juce::CharPointer_UTF8 ("reset pitch to \xc2\xb1"
+                                                   "0"));
     pitchReset.onClick = [this] { model.resetPitch(); };
     addAndMakeVisible (pitchReset);
     fineTuneReset.setTooltip (juce::CharPointer_UTF8 ("Reset fine tune to 0\xc2\xa2"));
     fineTuneReset.onClick = [this] { model.setCents (0); };
     addAndMakeVisible (fineTuneReset);
 
-    setLabel (flatLabel, juce::CharPointer_UTF8 ("\xe2\x99\xad"), 13.0f, AppFonts::Weight::Bold, juce::Justification::centred);
+    setLabel (flatLabel, juce::CharPointer_UTF8 ("\xe2\x99\xad"), 13.0f, AppFonts::Weight::Bold,
+        juce::Justification::centred);
     addAndMakeVisible (flatLabel);
-    setLabel (sharpLabel, juce::CharPointer_UTF8 ("\xe2\x99\xaf"), 13.0f, AppFonts::Weight::Bold, juce::Justification::centred);
+    setLabel (sharpLabel, juce::CharPointer_UTF8 ("\xe2\x99\xaf"), 13.0f, AppFonts::Weight::Bold,
+        juce::Justification::centred);
     addAndMakeVisible (sharpLabel);
     setLabel (fineLabel, "Fine", 9.0f, AppFonts::Weight::Regular, juce::Justification::centredLeft);
     fineLabel.muted = true;
@@ -180,7 +186,8 @@ void ControlBar::refresh()
     setSliderValue (speedSlider, juce::jlimit (25.0, 200.0, model.speed * 100.0));
 
     semitoneReadout.setText (juce::String::formatted ("%+d st", model.semitones));
-    centsReadout.setText (juce::String::formatted ("%+d", model.cents) + juce::String (juce::CharPointer_UTF8 ("\xc2\xa2")));
+    centsReadout.setText (
+        juce::String::formatted ("%+d", model.cents) + juce::String (juce::CharPointer_UTF8 ("\xc2\xa2")));
     pitchReset.setAlpha (model.semitones == 0 && model.cents == 0 ? 0.25f : 1.0f);
     fineTuneReset.setAlpha (model.cents == 0 ? 0.25f : 1.0f);
     setSliderValue (semitoneSlider, (double) model.semitones);
@@ -193,7 +200,8 @@ void ControlBar::refresh()
     monoPill.toggled = model.monoSum;
     monoPill.dimmed = ! stereo;
 
-    const auto sideLabel = [this] (InkLabel& label, bool active) {
+    const auto sideLabel = [this] (InkLabel& label, bool active)
+    {
         label.weight = active ? AppFonts::Weight::Bold : AppFonts::Weight::Regular;
         if (active)
             label.colour = Theme::darkMode ? juce::Colour (0xfff9ae58) : juce::Colour (0xff000000);
@@ -208,7 +216,8 @@ void ControlBar::refresh()
     blendGroup.setInterceptsMouseClicks (stereo, stereo);
 
     eqToggle.toggled = model.eqPanelVisible;
-    const auto activeWhen = [] (TransportCircle& circle, bool on) {
+    const auto activeWhen = [] (TransportCircle& circle, bool on)
+    {
         if (on)
             circle.activeFill = Theme::selected();
         else
@@ -223,8 +232,8 @@ void ControlBar::refresh()
     {
         videoToggle.setAlpha (model.videoFailed ? 0.35f : 1.0f);
         videoToggle.setTooltip (model.videoFailed ? "This video can't be shown on this computer"
-                                : model.videoVisible ? "Hide the video (V)"
-                                                     : "Show the video (V)");
+                : model.videoVisible              ? "Hide the video (V)"
+                                                  : "Show the video (V)");
     }
     else
     {
@@ -385,7 +394,8 @@ void ControlBar::layoutSpeedPitch (juce::Rectangle<int> area)
     area.removeFromLeft (20);
     const auto cents = area;
 
-    const auto bubbleAndReset = [top] (juce::Rectangle<int> block, ReadoutBubble& bubble, TransportCircle& reset) {
+    const auto bubbleAndReset = [top] (juce::Rectangle<int> block, ReadoutBubble& bubble, TransportCircle& reset)
+    {
         const int bubbleWidth = juce::jmin (54, block.getWidth());
         bubble.setBounds (block.getX(), top, bubbleWidth, 22);
         reset.setBounds (block.getX() + bubbleWidth + 5, top + 1, 20, 20);
@@ -421,7 +431,7 @@ void ControlBar::layoutToggles (juce::Rectangle<int> area)
 bool ControlBar::canResetToDefault() const
 {
     return ! (model.speed == 1.0 && model.semitones == 0 && model.cents == 0 && ! model.monoSum
-              && model.channelBlend == 0.0 && ! model.loopEnabled);
+        && model.channelBlend == 0.0 && ! model.loopEnabled);
 }
 
 void ControlBar::resetToDefault()
@@ -441,10 +451,12 @@ void ControlBar::mouseDown (const juce::MouseEvent& e)
 
     juce::PopupMenu menu;
     juce::Component::SafePointer<ControlBar> safeThis (this);
-    menu.addItem ("Reset to Default", canResetToDefault(), false, [safeThis] {
-        if (safeThis != nullptr)
-            safeThis->resetToDefault();
-    });
+    menu.addItem ("Reset to Default", canResetToDefault(), false,
+        [safeThis]
+        {
+            if (safeThis != nullptr)
+                safeThis->resetToDefault();
+        });
     menu.showMenuAsync (Menus::atMouse());
 }
 

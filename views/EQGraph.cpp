@@ -33,7 +33,10 @@ double roundHalfAway (double v)
 
 } // namespace
 
-EQGraph::EQGraph (PlayerModel& playerModel) : model (playerModel) { }
+EQGraph::EQGraph (PlayerModel& playerModel)
+    : model (playerModel)
+{
+}
 EQGraph::~EQGraph() = default;
 
 juce::String EQGraph::frequencyLabel (double hz, bool compact)
@@ -41,8 +44,8 @@ juce::String EQGraph::frequencyLabel (double hz, bool compact)
     if (hz < 1000.0)
         return juce::String ((juce::int64) roundHalfAway (hz)) + (compact ? "" : " Hz");
     const auto k = hz / 1000.0;
-    const auto number = (k >= 10.0 || k == std::floor (k)) ? juce::String ((juce::int64) roundHalfAway (k))
-                                                           : juce::String (k, 1);
+    const auto number
+        = (k >= 10.0 || k == std::floor (k)) ? juce::String ((juce::int64) roundHalfAway (k)) : juce::String (k, 1);
     return number + (compact ? "k" : " kHz");
 }
 
@@ -99,8 +102,10 @@ double EQGraph::responseDb (const EQSettings& settings, double hz)
         if (std::abs (band.gain) <= 0.0001)
             continue;
         const auto k = EQSettings::coefficients (band, curveSampleRate);
-        const auto n = k.b0 * k.b0 + k.b1 * k.b1 + k.b2 * k.b2 + 2.0 * (k.b0 * k.b1 + k.b1 * k.b2) * c1 + 2.0 * k.b0 * k.b2 * c2;
-        const auto d = k.a0 * k.a0 + k.a1 * k.a1 + k.a2 * k.a2 + 2.0 * (k.a0 * k.a1 + k.a1 * k.a2) * c1 + 2.0 * k.a0 * k.a2 * c2;
+        const auto n
+            = k.b0 * k.b0 + k.b1 * k.b1 + k.b2 * k.b2 + 2.0 * (k.b0 * k.b1 + k.b1 * k.b2) * c1 + 2.0 * k.b0 * k.b2 * c2;
+        const auto d
+            = k.a0 * k.a0 + k.a1 * k.a1 + k.a2 * k.a2 + 2.0 * (k.a0 * k.a1 + k.a1 * k.a2) * c1 + 2.0 * k.a0 * k.a2 * c2;
         if (n > 0.0 && d > 0.0)
             level += 10.0 * std::log10 (n / d);
     }
@@ -138,10 +143,12 @@ void EQGraph::mouseDown (const juce::MouseEvent& e)
         if (model.hoveredEQBand.has_value())
             if (auto band = findBand (settings, *model.hoveredEQBand))
             {
-                menu.addItem ("Flatten Band " + juce::String (band->id), [owner, flat = *band]() mutable {
-                    flat.gain = 0.0;
-                    owner->updateEQBand (flat);
-                });
+                menu.addItem ("Flatten Band " + juce::String (band->id),
+                    [owner, flat = *band]() mutable
+                    {
+                        flat.gain = 0.0;
+                        owner->updateEQBand (flat);
+                    });
                 menu.addSeparator();
             }
         menu.addItem ("Reset EQ", settings != EQSettings::neutral(), false, [owner] { owner->resetEQ(); });
@@ -191,8 +198,7 @@ void EQGraph::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDet
         return;
 
     // A wheel notch widens or narrows by a fifth; trackpads move smoothly.
-    const auto exponent = wheel.isSmooth ? 0.01 * 512.0 * wheel.deltaY
-                                         : std::log (1.2) * wheel.deltaY / x11NotchDelta;
+    const auto exponent = wheel.isSmooth ? 0.01 * 512.0 * wheel.deltaY : std::log (1.2) * wheel.deltaY / x11NotchDelta;
     band->q *= std::exp (exponent);
     model.updateEQBand (*band);
     repaint();

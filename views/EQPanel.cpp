@@ -19,7 +19,9 @@ std::optional<EQBand> hoveredBand (const PlayerModel& model)
 
 } // namespace
 
-EQPanel::EQPanel (PlayerModel& playerModel) : model (playerModel), graph (playerModel)
+EQPanel::EQPanel (PlayerModel& playerModel)
+    : model (playerModel)
+    , graph (playerModel)
 {
     addAndMakeVisible (graph);
     resetButton.setTooltip ("Reset this track's EQ to flat");
@@ -51,12 +53,14 @@ std::pair<juce::String, juce::String> EQPanel::statusLines() const
 {
     if (const auto band = hoveredBand (model))
     {
-        const auto sign = band->gain >= 0.0 ? juce::String ("+") : juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
+        const auto sign
+            = band->gain >= 0.0 ? juce::String ("+") : juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
         const auto first = EQGraph::frequencyLabel (band->frequency, false) + "  " + sign
-                           + juce::String (std::abs (band->gain), 1) + " dB";
+            + juce::String (std::abs (band->gain), 1) + " dB";
         juce::String second;
         if (band->kind == EQBand::Peak)
-            second = "Q " + juce::String (band->q, 2) + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 scroll to widen"));
+            second = "Q " + juce::String (band->q, 2)
+                + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 scroll to widen"));
         else if (band->kind == EQBand::LowShelf)
             second = "Low shelf";
         else if (band->kind == EQBand::HighShelf)
@@ -97,7 +101,8 @@ void EQPanel::paint (juce::Graphics& g)
     }
     g.setColour (Theme::inkMuted());
     g.setFont (AppFonts::font (9.0f, AppFonts::Weight::Regular));
-    g.drawText (lines.first, x0, y1, c, juce::jmax (0, juce::jmin (12, H - y1)), juce::Justification::centredLeft, true);
+    g.drawText (
+        lines.first, x0, y1, c, juce::jmax (0, juce::jmin (12, H - y1)), juce::Justification::centredLeft, true);
 }
 
 } // namespace orvanthe

@@ -6,7 +6,9 @@ namespace orvanthe
 {
 
 Glyph::Glyph (Icon iconToDraw, float sideLength, float strokeScaleToUse)
-    : icon (iconToDraw), size (sideLength), strokeScale (strokeScaleToUse)
+    : icon (iconToDraw)
+    , size (sideLength)
+    , strokeScale (strokeScaleToUse)
 {
     setInterceptsMouseClicks (false, false);
 }

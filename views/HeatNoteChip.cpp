@@ -9,7 +9,9 @@ namespace orvanthe
 {
 
 HeatNoteChip::HeatNoteChip (PlayerModel& playerModel, int midiNote, double noteWeight)
-    : model (playerModel), midi (midiNote), weight (noteWeight)
+    : model (playerModel)
+    , midi (midiNote)
+    , weight (noteWeight)
 {
 }
 

@@ -20,7 +20,8 @@ bool isPopupClick (const juce::MouseEvent& e)
 
 } // namespace
 
-KeyStrip::KeyStrip (PlayerModel& playerModel) : model (playerModel)
+KeyStrip::KeyStrip (PlayerModel& playerModel)
+    : model (playerModel)
 {
     model.listeners.add (this);
 }
@@ -37,8 +38,9 @@ std::vector<KeyStrip::Key> KeyStrip::keys()
     std::vector<Key> result;
     result.reserve (84);
     for (int i = 0; i < 49; ++i)
-        result.push_back ({ 24 + 12 * (i / 7) + whitePattern[i % 7], false, { whiteWidth * (float) i, 0.0f, whiteWidth, 74.0f },
-            i % 7 == 0 ? "C" + juce::String (i / 7 + 1) : juce::String() });
+        result.push_back (
+            { 24 + 12 * (i / 7) + whitePattern[i % 7], false, { whiteWidth * (float) i, 0.0f, whiteWidth, 74.0f },
+                i % 7 == 0 ? "C" + juce::String (i / 7 + 1) : juce::String() });
     for (int i = 0; i < 49; ++i)
         if (i % 7 != 2 && i % 7 != 6)
             result.push_back ({ 24 + 12 * (i / 7) + blackPattern[i % 7], true,
@@ -61,7 +63,8 @@ std::optional<int> KeyStrip::keyAt (juce::Point<float> point) const
 
 void KeyStrip::configurePan()
 {
-    model.keyboardPitchToX = [] (double p) { return (double) ((float) ((p - 24.0) * 7.0 / 12.0) * whiteWidth + 13.0f); };
+    model.keyboardPitchToX
+        = [] (double p) { return (double) ((float) ((p - 24.0) * 7.0 / 12.0) * whiteWidth + 13.0f); };
 }
 
 void KeyStrip::scrollTo (double scroll)
@@ -198,8 +201,8 @@ void KeyStrip::drawKey (juce::Graphics& g, const Key& key, float scroll) const
     }
 
     juce::Path outline;
-    outline.addRoundedRectangle (r.getX() + 0.5f, r.getY() + 0.5f, r.getWidth() - 1.0f, r.getHeight() - 1.0f, 3.0f, 3.0f,
-        false, false, true, true);
+    outline.addRoundedRectangle (r.getX() + 0.5f, r.getY() + 0.5f, r.getWidth() - 1.0f, r.getHeight() - 1.0f, 3.0f,
+        3.0f, false, false, true, true);
     g.setColour (key.black ? Theme::ink() : Theme::line());
     g.strokePath (outline, juce::PathStrokeType (1.0f));
 
@@ -207,7 +210,8 @@ void KeyStrip::drawKey (juce::Graphics& g, const Key& key, float scroll) const
     {
         g.setColour (Theme::inkMuted());
         g.setFont (AppFonts::font (8.0f, AppFonts::Weight::Regular));
-        g.drawText (key.label, juce::Rectangle<float> (r.getX(), r.getY(), r.getWidth(), juce::jmax (r.getHeight() - 3.0f, 0.0f)),
+        g.drawText (key.label,
+            juce::Rectangle<float> (r.getX(), r.getY(), r.getWidth(), juce::jmax (r.getHeight() - 3.0f, 0.0f)),
             juce::Justification::centredBottom, false);
     }
 }

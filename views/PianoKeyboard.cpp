@@ -8,7 +8,9 @@
 namespace orvanthe
 {
 
-PianoKeyboard::PianoKeyboard (PlayerModel& playerModel) : model (playerModel), strip (playerModel)
+PianoKeyboard::PianoKeyboard (PlayerModel& playerModel)
+    : model (playerModel)
+    , strip (playerModel)
 {
     addAndMakeVisible (strip);
     heatToggle.setTooltip ("Visualiser: pitch heat map of the selected passage");
@@ -80,7 +82,8 @@ void PianoKeyboard::resized()
     int left = column;
     for (const auto& chip : chips)
     {
-        const int width = juce::jmin (left, (int) std::ceil (font.getStringWidthFloat (HeatNoteChip::noteName (chip->midi))) + 10);
+        const int width
+            = juce::jmin (left, (int) std::ceil (font.getStringWidthFloat (HeatNoteChip::noteName (chip->midi))) + 10);
         chip->setBounds (x, rowY, width, rowHeight);
         x += width + 5;
         left = juce::jmax (0, left - width - 5);

@@ -28,8 +28,8 @@ void ReadoutBubble::paint (juce::Graphics& g)
     const auto bounds = getLocalBounds().toFloat();
     g.setColour (Theme::surface());
     g.fillRoundedRectangle (bounds, 6.0f);
-    const auto outline = juce::Rectangle<float> (0.5f, 0.5f, juce::jmax (0.0f, bounds.getWidth() - 1.0f),
-        juce::jmax (0.0f, bounds.getHeight() - 1.0f));
+    const auto outline = juce::Rectangle<float> (
+        0.5f, 0.5f, juce::jmax (0.0f, bounds.getWidth() - 1.0f), juce::jmax (0.0f, bounds.getHeight() - 1.0f));
     g.setColour (Theme::line());
     g.drawRoundedRectangle (outline, 6.0f, 1.0f);
     g.setColour (Theme::ink());

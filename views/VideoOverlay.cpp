@@ -25,7 +25,10 @@ constexpr int chrome = 36; // border, title strip and footer around the picture
 
 } // namespace
 
-VideoOverlay::SizeChip::SizeChip (juce::String chipText) : text (std::move (chipText)) { }
+VideoOverlay::SizeChip::SizeChip (juce::String chipText)
+    : text (std::move (chipText))
+{
+}
 VideoOverlay::SizeChip::~SizeChip() = default;
 
 void VideoOverlay::SizeChip::paint (juce::Graphics& g)
@@ -40,7 +43,10 @@ void VideoOverlay::SizeChip::paint (juce::Graphics& g)
     g.drawText (text, getLocalBounds(), juce::Justification::centred, false);
 }
 
-VideoOverlay::Constrainer::Constrainer (VideoOverlay& overlay) : owner (overlay) { }
+VideoOverlay::Constrainer::Constrainer (VideoOverlay& overlay)
+    : owner (overlay)
+{
+}
 VideoOverlay::Constrainer::~Constrainer() = default;
 
 void VideoOverlay::Constrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>&,
@@ -52,7 +58,11 @@ void VideoOverlay::Constrainer::checkBounds (juce::Rectangle<int>& bounds, const
     bounds = { x, y, size.x, size.y };
 }
 
-VideoOverlay::Grip::Grip (VideoOverlay& overlay) : juce::ResizableCornerComponent (&overlay, &overlay.constrainer), owner (overlay) { }
+VideoOverlay::Grip::Grip (VideoOverlay& overlay)
+    : juce::ResizableCornerComponent (&overlay, &overlay.constrainer)
+    , owner (overlay)
+{
+}
 VideoOverlay::Grip::~Grip() = default;
 
 void VideoOverlay::Grip::mouseUp (const juce::MouseEvent& e)
@@ -70,9 +80,11 @@ void VideoOverlay::Grip::paint (juce::Graphics& g)
         g.drawLine (r - d, b, r, b - d, 1.2f);
 }
 
-VideoOverlay::VideoOverlay (PlayerModel& playerModel, std::unique_ptr<VideoSurface> surface, std::function<double()> nowMs)
-    : model (playerModel), video (surface != nullptr ? std::move (surface) : std::make_unique<VideoView>()),
-      now (nowMs ? std::move (nowMs) : [] { return juce::Time::getMillisecondCounterHiRes(); })
+VideoOverlay::VideoOverlay (
+    PlayerModel& playerModel, std::unique_ptr<VideoSurface> surface, std::function<double()> nowMs)
+    : model (playerModel)
+    , video (surface != nullptr ? std::move (surface) : std::make_unique<VideoView>())
+    , now (nowMs ? std::move (nowMs) : [] { return juce::Time::getMillisecondCounterHiRes(); })
 {
     setComponentID ("video-overlay");
     addAndMakeVisible (grip);
@@ -190,26 +202,28 @@ void VideoOverlay::showFile (const juce::File& file)
 
     juce::WeakReference<VideoOverlay> weakThis (this);
     const auto path = file.getFullPathName();
-    video->loadAsync (juce::URL (file), [weakThis, path] (const juce::URL&, juce::Result result) {
-        auto* self = weakThis.get();
-        // Paths are compared exactly: two files may differ only in case.
-        if (self == nullptr || self->videoFile.getFullPathName() != path)
-            return;
-        if (result.failed())
+    video->loadAsync (juce::URL (file),
+        [weakThis, path] (const juce::URL&, juce::Result result)
         {
-            self->fail();
-            return;
-        }
-        const auto native = self->video->getVideoNativeSize();
-        self->video->setAudioVolume (0.0f);
-        self->loaded = true;
-        if (native.getWidth() > 0 && native.getHeight() > 0)
-            self->aspect = (double) native.getWidth() / native.getHeight();
-        self->placeFromModel();
-        if (self->isVisible())
-            self->reconcile (true);
-        self->repaint();
-    });
+            auto* self = weakThis.get();
+            // Paths are compared exactly: two files may differ only in case.
+            if (self == nullptr || self->videoFile.getFullPathName() != path)
+                return;
+            if (result.failed())
+            {
+                self->fail();
+                return;
+            }
+            const auto native = self->video->getVideoNativeSize();
+            self->video->setAudioVolume (0.0f);
+            self->loaded = true;
+            if (native.getWidth() > 0 && native.getHeight() > 0)
+                self->aspect = (double) native.getWidth() / native.getHeight();
+            self->placeFromModel();
+            if (self->isVisible())
+                self->reconcile (true);
+            self->repaint();
+        });
 }
 
 void VideoOverlay::fail()

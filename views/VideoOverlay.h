@@ -56,8 +56,8 @@ public:
 
     /** An empty surface plays files with a VideoView; `nowMs` reads the high-resolution
         millisecond counter unless a test gives its own clock. */
-    explicit VideoOverlay (PlayerModel& model, std::unique_ptr<VideoSurface> surface = {},
-        std::function<double()> nowMs = {});
+    explicit VideoOverlay (
+        PlayerModel& model, std::unique_ptr<VideoSurface> surface = {}, std::function<double()> nowMs = {});
     ~VideoOverlay() override;
 
     void mouseDown (const juce::MouseEvent&) override;

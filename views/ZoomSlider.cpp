@@ -5,7 +5,8 @@
 namespace orvanthe
 {
 
-ZoomSlider::ZoomSlider (PlayerModel& playerModel) : model (playerModel)
+ZoomSlider::ZoomSlider (PlayerModel& playerModel)
+    : model (playerModel)
 {
     addAndMakeVisible (zoomOut);
     addAndMakeVisible (zoomIn);

@@ -186,7 +186,8 @@ TEST (ControlBarTest, VideoToggleShowsWhetherTheTrackHasAPlayableVideo)
     EXPECT_NEAR (bar.videoToggle.getAlpha(), 0.35f, 0.01f);
     EXPECT_EQ (bar.videoToggle.getTooltip(), "Video: drop a video file in and its picture plays here");
 
-    ASSERT_TRUE (fixture.harness.library().root().getChildFile ("Media").getChildFile ("clip.mp4").replaceWithText ("x"));
+    ASSERT_TRUE (
+        fixture.harness.library().root().getChildFile ("Media").getChildFile ("clip.mp4").replaceWithText ("x"));
     fixture.harness.editTrack (fixture.trackId, [] (Track& t) { t.videoFileName = "clip.mp4"; });
     model.videoVisible = true;
     bar.refresh();

@@ -136,10 +136,13 @@ TEST (EQPanelTest, StatusColumnDescribesTheHoveredBand)
     model.updateEQBand (band);
     panel.refresh();
     EXPECT_TRUE (panel.resetButton.isEnabled());
-    EXPECT_EQ (panel.statusLines().first, juce::String (juce::CharPointer_UTF8 ("Per track \xc2\xb7 kept until reset")));
+    EXPECT_EQ (
+        panel.statusLines().first, juce::String (juce::CharPointer_UTF8 ("Per track \xc2\xb7 kept until reset")));
 
     model.hoveredEQBand = 3;
-    EXPECT_EQ (panel.statusLines().first, juce::String (juce::CharPointer_UTF8 ("1.2 kHz  \xe2\x88\x92" "2.3 dB")));
+    EXPECT_EQ (panel.statusLines().first,
+        juce::String (juce::CharPointer_UTF8 ("1.2 kHz  \xe2\x88\x92"
+                                              "2.3 dB")));
     EXPECT_EQ (panel.statusLines().second, juce::String (juce::CharPointer_UTF8 ("Q 1.00 \xc2\xb7 scroll to widen")));
     model.hoveredEQBand = 1;
     EXPECT_EQ (panel.statusLines().second, "Low shelf");
@@ -149,6 +152,27 @@ TEST (EQPanelTest, StatusColumnDescribesTheHoveredBand)
     test::PlayerHarness empty;
     EQPanel noTrack (empty.makeModel());
     EXPECT_EQ (noTrack.statusLines().first, "No track");
+}
+
+} // namespace
+} // namespace orvanthe
+
+namespace orvanthe
+{
+namespace
+{
+
+TEST (EQGraphTest, HandlesArePaintedInTheirBandColours)
+{
+    test::TrackFixture fixture;
+    EQGraph graph (fixture.model());
+    graph.setSize (400, 178);
+    const auto image = test::snapshot (graph);
+    for (const auto& band : fixture.model().eq().bands)
+    {
+        const auto pixel = image.getPixelAt ((int) graph.xOf (band.frequency), (int) graph.yOf (band.gain) + 8);
+        EXPECT_EQ (pixel.getARGB(), EQGraph::bandColour (band.id).getARGB()) << band.id << " " << pixel.toString();
+    }
 }
 
 } // namespace

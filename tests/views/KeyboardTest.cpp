@@ -1,5 +1,7 @@
 #include "views/PianoKeyboard.h"
 
+#include "app/Theme.h"
+
 #include "TrackFixture.h"
 #include "tests/support/GuiTesting.h"
 #include "tests/support/UserFolders.h"
@@ -147,8 +149,18 @@ TEST (HeatNoteChipTest, NoteNames)
     {
         int midi;
         const char* name;
-    } cases[] = { { 60, "C4" }, { 61, "C\xe2\x99\xaf" "4" }, { 70, "B\xe2\x99\xad" "4" }, { 69, "A4" },
-        { 39, "E\xe2\x99\xad" "2" }, { 0, "C-1" }, { 11, "B-1" }, { 107, "B7" } };
+    } cases[] = { { 60, "C4" },
+        { 61,
+            "C\xe2\x99\xaf"
+            "4" },
+        { 70,
+            "B\xe2\x99\xad"
+            "4" },
+        { 69, "A4" },
+        { 39,
+            "E\xe2\x99\xad"
+            "2" },
+        { 0, "C-1" }, { 11, "B-1" }, { 107, "B7" } };
     for (const auto& c : cases)
         EXPECT_EQ (HeatNoteChip::noteName (c.midi), juce::String (juce::CharPointer_UTF8 (c.name))) << c.midi;
 }
@@ -192,6 +204,50 @@ TEST (PianoKeyboardTest, ChipsAreKeptWhileTheHottestNotesStayAndAHeldOneFallsSil
     keyboard.refresh();
     EXPECT_TRUE (keyboard.chips.empty());
     EXPECT_TRUE (keyboard.statusText.isEmpty());
+}
+
+} // namespace
+} // namespace orvanthe
+
+namespace orvanthe
+{
+namespace
+{
+
+bool near (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) <= 3 && std::abs (a.getGreen() - b.getGreen()) <= 3
+        && std::abs (a.getBlue() - b.getBlue()) <= 3;
+}
+
+TEST (KeyStripTest, HeatIsPaintedOntoTheKeysAboveItsThreshold)
+{
+    test::PlayerHarness harness;
+    auto& model = harness.makeModel();
+    KeyStrip strip (model);
+    strip.setSize (1400, 74);
+    model.heatmapEnabled = true;
+    const auto heat = juce::Colour (0xffc8402f);
+
+    const struct
+    {
+        double weight;
+        juce::Colour below, disc; // at the key's centre 6 px above its bottom, and at the disc's centre
+    } cases[] = {
+        { 0.001, Theme::surface(), Theme::surface() },
+        { 1.0, Theme::surface().overlaidWith (heat.withAlpha (0.85f * 0.88f)), heat },
+    };
+    for (const auto& c : cases)
+    {
+        PitchHeatmap map;
+        map.weights = { { 60, c.weight } };
+        model.heatmap = map;
+        const auto image = test::snapshot (strip);
+        EXPECT_TRUE (near (image.getPixelAt (559, 68), c.below))
+            << c.weight << " " << image.getPixelAt (559, 68).toString();
+        EXPECT_TRUE (near (image.getPixelAt (559, 74 - 15 - 7), c.disc))
+            << c.weight << " " << image.getPixelAt (559, 52).toString();
+    }
 }
 
 } // namespace

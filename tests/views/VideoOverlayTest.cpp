@@ -18,7 +18,8 @@ struct OverlayFixture
     {
         auto surface = std::make_unique<test::FakeVideoView> ([this] { return seconds; });
         fake = surface.get();
-        overlay = std::make_unique<VideoOverlay> (harness.makeModel(), std::move (surface), [this] { return seconds * 1000.0; });
+        overlay = std::make_unique<VideoOverlay> (
+            harness.makeModel(), std::move (surface), [this] { return seconds * 1000.0; });
         canvas.addChildComponent (*overlay);
         canvas.setSize (1000, 400);
         clip.replaceWithText ("not read by the fake");

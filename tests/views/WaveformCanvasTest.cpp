@@ -1,4 +1,5 @@
 #include "CanvasFixture.h"
+#include "tests/support/UserFolders.h"
 
 #include "app/AppFonts.h"
 #include "app/Theme.h"
@@ -187,6 +188,71 @@ TEST (WaveformCanvasLabel, LongNamesAreCutOnceAndTooLittleRoomGivesNone)
     EXPECT_LE (font.getStringWidthFloat (cut), w / 2);
     const auto per = w / (float) name.length();
     EXPECT_TRUE (WaveformCanvas::fittedLabel (name, font, per * 2.5f).isEmpty());
+}
+
+} // namespace
+} // namespace orvanthe::test
+
+namespace orvanthe::test
+{
+namespace
+{
+
+/** Sound handed to the recorder by the test: a square wave of ±0.5 at 1000 Hz sampling, so a
+    level column is 256 frames. */
+struct SquareSound : public SystemAudioRecorder::Source
+{
+    juce::String open (double& rate, int& channels) override
+    {
+        rate = 1000.0;
+        channels = 1;
+        return {};
+    }
+    juce::String start (BlockHandler h) override
+    {
+        handler = std::move (h);
+        return {};
+    }
+    void close() override { handler = nullptr; }
+
+    void play (int frames)
+    {
+        std::vector<float> block (256);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = i % 2 == 0 ? 0.5f : -0.5f;
+        for (int n = 0; frames > 0; frames -= 256, ++n)
+        {
+            handler (block.data(), 256, 1);
+            if (n % 32 == 31)
+                juce::Thread::sleep (2); // lets the disk writer keep up
+        }
+    }
+
+    BlockHandler handler;
+};
+
+TEST (WaveformCanvasRecording, TheLiveViewScrollsTheNewestColumnsInFromTheRight)
+{
+    ensureDisplay();
+    isolateUserFolders();
+    PlayerHarness harness;
+    auto source = std::make_unique<SquareSound>();
+    auto* sound = source.get();
+    auto& model = harness.makeModel (std::move (source));
+    WaveformCanvas canvas (model);
+    canvas.setSize (300, 100);
+    ASSERT_EQ (model.startSystemRecording(), "");
+
+    const auto blank = snapshot (canvas);
+    for (int x = 0; x < 300; ++x)
+        ASSERT_EQ (blank.getPixelAt (x, 50).getAlpha(), 0);
+
+    sound->play (1000 * 256);
+    const auto image = snapshot (canvas);
+    EXPECT_GT (image.getPixelAt (298, 30).getAlpha(), 0);
+    EXPECT_GT (image.getPixelAt (0, 30).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (298, 20).getAlpha(), 0); // 0.5 of 48 px reaches y = 26
+    model.cancelSystemRecording();
 }
 
 } // namespace

@@ -171,3 +171,35 @@ TEST_F (WaveformGestures, AWheelNotchZoomsAtMostHalfAndShiftPans)
 
 } // namespace
 } // namespace orvanthe::test
+
+namespace orvanthe::test
+{
+namespace
+{
+
+TEST_F (WaveformGestures, DoubleClickingAChipOrATagDoesNotZoom)
+{
+    addMarker (50.0);
+    addNote (20.0, 30.0);
+    canvas.mouseDoubleClick (event ({ 500, 5 }, { 500, 5 }));
+    canvas.mouseDoubleClick (event ({ 200, 95 }, { 200, 95 }));
+    EXPECT_EQ (model.viewSpan, 0.0);
+    model.loopA = 30.0;
+    model.loopB = 60.0;
+    canvas.mouseDoubleClick (event ({ 450, 50 }, { 450, 50 }));
+    EXPECT_GT (model.viewSpan, 0.0);
+}
+
+TEST_F (WaveformGestures, TheLoopPlayButtonAnswersWhereItsHitAreaIsEvenOnANarrowLoop)
+{
+    model.loopA = 30.0;
+    model.loopB = 31.0; // 10 px: too narrow to draw the button
+    model.loopEnabled = true;
+    canvas.mouseDown (event ({ 320, 10 }, { 320, 10 }));
+    EXPECT_EQ (canvas.currentDragMode(), WaveformCanvas::DragMode::LoopPlayButton);
+    canvas.mouseUp (event ({ 320, 10 }, { 320, 10 }));
+    EXPECT_EQ (canvas.currentDragMode(), WaveformCanvas::DragMode::None);
+}
+
+} // namespace
+} // namespace orvanthe::test

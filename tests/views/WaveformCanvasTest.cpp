@@ -1,0 +1,259 @@
+#include "CanvasFixture.h"
+#include "tests/support/UserFolders.h"
+
+#include "app/AppFonts.h"
+#include "app/Theme.h"
+
+#include <cmath>
+
+namespace orvanthe::test
+{
+namespace
+{
+
+/** A pyramid of `count` samples of one value, with one level of 32 samples per bin. */
+std::shared_ptr<WaveformPyramid> flatPyramid (double sampleRate, int count, std::int16_t value)
+{
+    auto pyramid = std::make_shared<WaveformPyramid>();
+    pyramid->sampleRate = sampleRate;
+    pyramid->samples.assign ((size_t) count, value);
+    WaveformPyramid::Level level;
+    level.minima.assign ((size_t) (count + 31) / 32, value);
+    level.maxima = level.minima;
+    pyramid->levels.push_back (level);
+    return pyramid;
+}
+
+struct GeometryCase
+{
+    const char* name;
+    double pixelsPerSample;
+    bool smooth;
+    std::optional<float> dotRadius;
+};
+
+class GeometryTable : public ::testing::TestWithParam<GeometryCase>
+{
+};
+
+TEST_P (GeometryTable, SamplesBecomeACurveWithDotsOnceTheyLieThreePixelsApart)
+{
+    const auto param = GetParam();
+    const auto pyramid = flatPyramid (1000.0, 10000, 0);
+    WaveformCanvas::DrawingSource source;
+    source.pyramid = pyramid.get();
+    source.width = 400;
+    source.height = 100;
+    source.viewStart = 1.0;
+    source.viewSpan = 400.0 / param.pixelsPerSample / 1000.0;
+
+    const auto drawing = WaveformCanvas::buildDrawing (source);
+    ASSERT_TRUE (drawing.has_value());
+    EXPECT_EQ (drawing->smooth, param.smooth);
+    ASSERT_EQ (drawing->dots.has_value(), param.dotRadius.has_value());
+    if (param.dotRadius)
+    {
+        EXPECT_NEAR (drawing->dots->getBounds().getHeight() / 2.0f, *param.dotRadius, 1e-4f);
+    }
+    if (param.smooth)
+        EXPECT_FALSE (drawing->curve.isEmpty());
+    else
+        EXPECT_FALSE (drawing->envelope.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (WaveformCanvas, GeometryTable,
+    ::testing::Values (GeometryCase { "CurveWithoutDots", 2.5, true, std::nullopt },
+        GeometryCase { "SmallDots", 4.0, true, 1.98f }, GeometryCase { "CappedDots", 20.0, true, 3.5f },
+        GeometryCase { "EnvelopeFromSamples", 1.0, false, std::nullopt },
+        GeometryCase { "EnvelopeFromALevel", 0.01, false, std::nullopt }),
+    [] (const ::testing::TestParamInfo<GeometryCase>& info) { return std::string (info.param.name); });
+
+TEST (WaveformCanvasGeometry, AFlatColumnGetsAOnePixelEnvelope)
+{
+    const auto pyramid = flatPyramid (1000.0, 100000, 16383);
+    WaveformCanvas::DrawingSource source;
+    source.pyramid = pyramid.get();
+    source.width = 200;
+    source.height = 100;
+    source.viewSpan = 100.0;
+    const auto drawing = WaveformCanvas::buildDrawing (source);
+    ASSERT_TRUE (drawing.has_value());
+    const auto bounds = drawing->envelope.getBounds();
+    EXPECT_NEAR (bounds.getHeight(), 1.0f, 1e-3f);
+    EXPECT_NEAR (bounds.getY(), 50.0f - 16383.0f / 32767.0f * 48.0f, 1e-3f);
+    EXPECT_NEAR (bounds.getWidth(), 199.0f, 1e-3f);
+}
+
+TEST (WaveformCanvasGeometry, PeaksNeedAPositiveDurationAndNothingGivesNoDrawing)
+{
+    WaveformPeaks peaks;
+    peaks.minima.assign (4096, -0.5f);
+    peaks.maxima.assign (4096, 0.5f);
+    WaveformCanvas::DrawingSource source;
+    source.peaks = &peaks;
+    source.width = 100;
+    source.height = 100;
+    source.viewSpan = 10.0;
+    EXPECT_FALSE (WaveformCanvas::buildDrawing (source).has_value());
+    source.duration = 10.0;
+    const auto drawing = WaveformCanvas::buildDrawing (source);
+    ASSERT_TRUE (drawing.has_value());
+    EXPECT_NEAR (drawing->envelope.getBounds().getY(), 50.0f - 0.5f * 48.0f, 1e-3f);
+    EXPECT_NEAR (drawing->envelope.getBounds().getBottom(), 50.0f + 0.5f * 48.0f, 1e-3f);
+    source.peaks = nullptr;
+    EXPECT_FALSE (WaveformCanvas::buildDrawing (source).has_value());
+}
+
+TEST (WaveformCanvasLive, ThousandColumnsOnThreeHundredPixelsGiveOneHundredFiftyBars)
+{
+    std::vector<float> minima (1000, -0.5f), maxima (1000, 0.5f);
+    maxima.back() = 0.0f;
+    minima.back() = 0.0f;
+    const auto bars = WaveformCanvas::liveBars (minima, maxima, 300, 100);
+    ASSERT_EQ (bars.size(), 150u);
+    EXPECT_FLOAT_EQ (bars.front().getX(), 0.0f);
+    EXPECT_FLOAT_EQ (bars.back().getX(), 298.0f);
+    EXPECT_FLOAT_EQ (bars.back().getWidth(), 1.6f);
+    EXPECT_FLOAT_EQ (bars.back().getHeight(), 1.0f); // a silent column is still 1 px
+    EXPECT_FLOAT_EQ (bars.front().getHeight(), 48.0f);
+    EXPECT_TRUE (WaveformCanvas::liveBars ({}, {}, 300, 100).empty());
+}
+
+using WaveformCanvasPaint = CanvasFixture;
+
+TEST_F (WaveformCanvasPaint, ThePlayheadIsDrawnAtItsSnappedPixel)
+{
+    Theme::darkMode = false;
+    model.setPlayhead (25.04);
+    const auto image = snapshot (canvas);
+    EXPECT_EQ (image.getPixelAt (250, 10).getARGB(), 0xff64a8deu);
+    EXPECT_EQ (image.getPixelAt (260, 10).getAlpha(), 0);
+}
+
+TEST_F (WaveformCanvasPaint, TheLoopBandIsFaintUntilTheLoopIsEnabled)
+{
+    Theme::darkMode = false;
+    model.loopA = 10.0;
+    model.loopB = 20.0;
+    model.setPlayhead (90.0);
+    auto image = snapshot (canvas);
+    EXPECT_NEAR (image.getPixelAt (150, 30).getAlpha(), 0x59, 1);
+    EXPECT_EQ (image.getPixelAt (100, 30).getARGB(), Theme::accentLine().getARGB());
+    EXPECT_EQ (image.getPixelAt (90, 30).getAlpha(), 0);
+
+    model.loopEnabled = true;
+    image = snapshot (canvas);
+    EXPECT_EQ (image.getPixelAt (150, 30).getARGB(), Theme::accent().getARGB());
+}
+
+TEST_F (WaveformCanvasPaint, TheCentreLineNeedsFivePixelsOfHeight)
+{
+    const auto columnHasInk = [] (const juce::Image& image)
+    {
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (image.getPixelAt (500, y).getAlpha() > 0)
+                return true;
+        return false;
+    };
+    canvas.setSize (1000, 40);
+    EXPECT_TRUE (columnHasInk (snapshot (canvas)));
+    canvas.setSize (1000, 4);
+    EXPECT_FALSE (columnHasInk (snapshot (canvas)));
+}
+
+TEST_F (WaveformCanvasPaint, ThePyramidArrivingAfterThePeaksRebuildsTheDrawing)
+{
+    WaveformPeaks peaks;
+    peaks.minima.assign (4096, -0.25f);
+    peaks.maxima.assign (4096, 0.25f);
+    PlayerModelProbe::installPeaks (model, peaks);
+    snapshot (canvas);
+    ASSERT_TRUE (canvas.currentDrawingKey().has_value());
+    EXPECT_EQ (canvas.currentDrawingKey()->peakBins, 4096);
+    EXPECT_EQ (canvas.currentDrawingKey()->pyramidSamples, 0);
+
+    model.pyramid = flatPyramid (1000.0, 100000, 0);
+    snapshot (canvas);
+    EXPECT_EQ (canvas.currentDrawingKey()->pyramidSamples, 100000);
+}
+
+TEST (WaveformCanvasLabel, LongNamesAreCutOnceAndTooLittleRoomGivesNone)
+{
+    const auto font = AppFonts::font (10, AppFonts::Weight::Bold);
+    const juce::String name ("A rather long note name");
+    const auto w = font.getStringWidthFloat (name);
+    EXPECT_EQ (WaveformCanvas::fittedLabel (name, font, w), name);
+    const auto cut = WaveformCanvas::fittedLabel (name, font, w / 2);
+    EXPECT_TRUE (cut.endsWith (juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"))));
+    EXPECT_LE (font.getStringWidthFloat (cut), w / 2);
+    const auto per = w / (float) name.length();
+    EXPECT_TRUE (WaveformCanvas::fittedLabel (name, font, per * 2.5f).isEmpty());
+}
+
+} // namespace
+} // namespace orvanthe::test
+
+namespace orvanthe::test
+{
+namespace
+{
+
+/** Sound handed to the recorder by the test: a square wave of ±0.5 at 1000 Hz sampling, so a
+    level column is 256 frames. */
+struct SquareSound : public SystemAudioRecorder::Source
+{
+    juce::String open (double& rate, int& channels) override
+    {
+        rate = 1000.0;
+        channels = 1;
+        return {};
+    }
+    juce::String start (BlockHandler h) override
+    {
+        handler = std::move (h);
+        return {};
+    }
+    void close() override { handler = nullptr; }
+
+    void play (int frames)
+    {
+        std::vector<float> block (256);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = i % 2 == 0 ? 0.5f : -0.5f;
+        for (int n = 0; frames > 0; frames -= 256, ++n)
+        {
+            handler (block.data(), 256, 1);
+            if (n % 32 == 31)
+                juce::Thread::sleep (2); // lets the disk writer keep up
+        }
+    }
+
+    BlockHandler handler;
+};
+
+TEST (WaveformCanvasRecording, TheLiveViewScrollsTheNewestColumnsInFromTheRight)
+{
+    ensureDisplay();
+    isolateUserFolders();
+    PlayerHarness harness;
+    auto source = std::make_unique<SquareSound>();
+    auto* sound = source.get();
+    auto& model = harness.makeModel (std::move (source));
+    WaveformCanvas canvas (model);
+    canvas.setSize (300, 100);
+    ASSERT_EQ (model.startSystemRecording(), "");
+
+    const auto blank = snapshot (canvas);
+    for (int x = 0; x < 300; ++x)
+        ASSERT_EQ (blank.getPixelAt (x, 50).getAlpha(), 0);
+
+    sound->play (1000 * 256);
+    const auto image = snapshot (canvas);
+    EXPECT_GT (image.getPixelAt (298, 30).getAlpha(), 0);
+    EXPECT_GT (image.getPixelAt (0, 30).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (298, 20).getAlpha(), 0); // 0.5 of 48 px reaches y = 26
+    model.cancelSystemRecording();
+}
+
+} // namespace
+} // namespace orvanthe::test

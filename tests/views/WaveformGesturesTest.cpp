@@ -1,0 +1,205 @@
+#include "CanvasFixture.h"
+
+namespace orvanthe::test
+{
+namespace
+{
+
+using WaveformGestures = CanvasFixture;
+using P = juce::Point<float>;
+
+TEST_F (WaveformGestures, FourPixelsAreAClickAtTheReleaseAndFiveStartASelection)
+{
+    useLoadedTrack();
+    gesture ({ 30, 50 }, { 34, 50 });
+    EXPECT_NEAR (model.playhead, 3.4, 1e-6);
+    EXPECT_FALSE (model.loopA.has_value());
+
+    canvas.setSize (1000, 100);
+    model.select (trackId, false);
+    EXPECT_FALSE (model.loopA.has_value());
+
+    gesture ({ 300, 50 }, { 305, 50 });
+    ASSERT_TRUE (model.loopA && model.loopB);
+    EXPECT_NEAR (*model.loopA, 30.0, 1e-6);
+    EXPECT_NEAR (*model.loopB, 30.5, 1e-6);
+    EXPECT_EQ (canvas.currentDragMode(), WaveformCanvas::DragMode::None);
+}
+
+TEST_F (WaveformGestures, RightToLeftSelectsTheSameRange)
+{
+    gesture ({ 600, 50 }, { 300, 50 });
+    ASSERT_TRUE (model.loopA && model.loopB);
+    EXPECT_NEAR (*model.loopA, 30.0, 1e-6);
+    EXPECT_NEAR (*model.loopB, 60.0, 1e-6);
+}
+
+struct EdgeCase
+{
+    double a, b;
+    P press;
+    WaveformCanvas::DragMode mode;
+};
+
+TEST_F (WaveformGestures, EdgeToleranceIsTwelvePixelsAtTheTopAndSixBelowAndTheStartWins)
+{
+    using M = WaveformCanvas::DragMode;
+    const EdgeCase cases[] = {
+        { 30, 60, { 311, 10 }, M::LoopStart },
+        { 30, 60, { 311, 50 }, M::PressInLoop },
+        { 30, 60, { 305, 50 }, M::LoopStart },
+        { 30, 60, { 595, 50 }, M::LoopEnd },
+        { 30, 60, { 650, 50 }, M::Press },
+        { 30, 30.5, { 303, 50 }, M::LoopStart },
+    };
+    for (const auto& c : cases)
+    {
+        model.loopA = c.a;
+        model.loopB = c.b;
+        canvas.mouseDown (event (c.press, c.press));
+        EXPECT_EQ (canvas.currentDragMode(), c.mode) << c.press.toString();
+        canvas.mouseUp (event (c.press, c.press));
+    }
+}
+
+TEST_F (WaveformGestures, AMovedLoopKeepsItsLengthAndPinsAtBothEnds)
+{
+    model.loopA = 30.0;
+    model.loopB = 60.0;
+    canvas.mouseDown (event ({ 400, 50 }, { 400, 50 }));
+    canvas.mouseDrag (event ({ 400, 50 }, { 0, 50 }));
+    EXPECT_EQ (model.previewLoopA, 0.0);
+    EXPECT_EQ (model.previewLoopB, 30.0);
+    canvas.mouseDrag (event ({ 400, 50 }, { 1000, 50 }));
+    EXPECT_EQ (model.previewLoopA, 70.0);
+    EXPECT_EQ (model.previewLoopB, 100.0);
+    canvas.mouseUp (event ({ 400, 50 }, { 1000, 50 }));
+    EXPECT_EQ (model.loopA, 70.0);
+    EXPECT_EQ (model.loopB, 100.0);
+}
+
+TEST_F (WaveformGestures, AStartStopsFiftyMillisecondsBeforeTheEndAndAnEndAfterTheStart)
+{
+    model.loopA = 30.0;
+    model.loopB = 60.0;
+    gesture ({ 300, 50 }, { 900, 50 });
+    ASSERT_TRUE (model.loopA && model.loopB);
+    EXPECT_NEAR (*model.loopA, 59.95, 1e-6);
+    EXPECT_EQ (*model.loopB, 60.0);
+
+    model.loopA = 30.0;
+    model.loopB = 60.0;
+    gesture ({ 600, 50 }, { 10, 50 });
+    EXPECT_NEAR (*model.loopB, 30.05, 1e-6);
+}
+
+TEST_F (WaveformGestures, TheDeleteSquareRemovesAMarkerAndAClickOnTheChipChangesNothing)
+{
+    addMarker (50.0);
+    gesture ({ 500, 5 }, { 500, 5 });
+    ASSERT_EQ (model.markers().size(), 1u);
+    EXPECT_EQ (model.markers()[0].time, 50.0);
+    gesture ({ 500, 5 }, { 500, 5 }, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ (model.markers().size(), 1u);
+
+    gesture ({ 500, 5 }, { 600, 5 });
+    ASSERT_EQ (model.markers().size(), 1u);
+    EXPECT_NEAR (model.markers()[0].time, 60.0, 1e-6);
+
+    gesture ({ 615, 5 }, { 615, 5 });
+    EXPECT_TRUE (model.markers().empty());
+}
+
+TEST_F (WaveformGestures, AClickOnANoteTagPlaysTheNoteAndShowsThePanel)
+{
+    addNote (20.0, 30.0);
+    gesture ({ 200, 95 }, { 200, 95 });
+    EXPECT_EQ (model.loopA, 20.0);
+    EXPECT_EQ (model.loopB, 30.0);
+    EXPECT_TRUE (model.notesPanelVisible);
+}
+
+TEST_F (WaveformGestures, AClickOutsideAnEnabledLoopClearsItAndInsideKeepsIt)
+{
+    useLoadedTrack();
+    model.loopA = 3.0;
+    model.loopB = 6.0;
+    model.loopEnabled = true;
+    gesture ({ 45, 50 }, { 45, 50 });
+    EXPECT_TRUE (model.loopEnabled);
+    EXPECT_NEAR (model.playhead, 4.5, 1e-6);
+    gesture ({ 80, 50 }, { 80, 50 });
+    EXPECT_FALSE (model.loopA.has_value());
+    EXPECT_NEAR (model.playhead, 8.0, 1e-6);
+}
+
+TEST_F (WaveformGestures, APopupPressKeepsTheDragState)
+{
+    if (! display || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no X display";
+    canvas.mouseDown (event ({ 300, 50 }, { 300, 50 }));
+    ASSERT_EQ (canvas.currentDragMode(), WaveformCanvas::DragMode::Press);
+    canvas.mouseDown (event ({ 320, 50 }, { 320, 50 }, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ (canvas.currentDragMode(), WaveformCanvas::DragMode::Press);
+    canvas.mouseUp (event ({ 320, 50 }, { 320, 50 }, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ (canvas.currentDragMode(), WaveformCanvas::DragMode::Press);
+    juce::PopupMenu::dismissAllActiveMenus();
+    PlayerHarness::dispatch (20);
+}
+
+TEST_F (WaveformGestures, HoverOverAChipShowsItsDeleteCircle)
+{
+    addMarker (50.0);
+    canvas.mouseMove (event ({ 500, 5 }, { 500, 5 }, {}));
+    EXPECT_TRUE (canvas.currentHoveredMarker().has_value());
+    canvas.mouseMove (event ({ 500, 60 }, { 500, 60 }, {}));
+    EXPECT_FALSE (canvas.currentHoveredMarker().has_value());
+}
+
+TEST_F (WaveformGestures, AWheelNotchZoomsAtMostHalfAndShiftPans)
+{
+    juce::MouseWheelDetails notch {};
+    notch.deltaY = 0.125f;
+    canvas.mouseWheelMove (event ({ 500, 50 }, { 500, 50 }, {}), notch);
+    EXPECT_GT (model.viewSpan, 0.0);
+    const auto span = model.viewSpan;
+    const auto start = model.viewStart;
+    canvas.mouseWheelMove (event ({ 500, 50 }, { 500, 50 }, juce::ModifierKeys::shiftModifier), notch);
+    EXPECT_EQ (model.viewSpan, span);
+    EXPECT_NE (model.viewStart, start);
+}
+
+} // namespace
+} // namespace orvanthe::test
+
+namespace orvanthe::test
+{
+namespace
+{
+
+TEST_F (WaveformGestures, DoubleClickingAChipOrATagDoesNotZoom)
+{
+    addMarker (50.0);
+    addNote (20.0, 30.0);
+    canvas.mouseDoubleClick (event ({ 500, 5 }, { 500, 5 }));
+    canvas.mouseDoubleClick (event ({ 200, 95 }, { 200, 95 }));
+    EXPECT_EQ (model.viewSpan, 0.0);
+    model.loopA = 30.0;
+    model.loopB = 60.0;
+    canvas.mouseDoubleClick (event ({ 450, 50 }, { 450, 50 }));
+    EXPECT_GT (model.viewSpan, 0.0);
+}
+
+TEST_F (WaveformGestures, TheLoopPlayButtonAnswersWhereItsHitAreaIsEvenOnANarrowLoop)
+{
+    model.loopA = 30.0;
+    model.loopB = 31.0; // 10 px: too narrow to draw the button
+    model.loopEnabled = true;
+    canvas.mouseDown (event ({ 320, 10 }, { 320, 10 }));
+    EXPECT_EQ (canvas.currentDragMode(), WaveformCanvas::DragMode::LoopPlayButton);
+    canvas.mouseUp (event ({ 320, 10 }, { 320, 10 }));
+    EXPECT_EQ (canvas.currentDragMode(), WaveformCanvas::DragMode::None);
+}
+
+} // namespace
+} // namespace orvanthe::test

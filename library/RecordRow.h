@@ -21,6 +21,7 @@ public:
 
     /** Runs the timer exactly while the recorder records. */
     void refresh();
+    bool animating() const { return isTimerRunning(); }
 
     /** "m:ss  —  Stop & Save" for whole seconds of `elapsed`. */
     static juce::String timeText (double elapsedSeconds);

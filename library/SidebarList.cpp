@@ -107,7 +107,9 @@ void SidebarList::beginDrag (SidebarDragItem item, float grabY)
     for (size_t i = 0; i < items.size() && i < rows.size(); ++i)
         if (ids.count (SidebarDrop::rowId (items[i])) > 0)
             rows[i]->setVisible (false);
-    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    // JUCE builds its dragging hand from a GIF whose decoder reads out of bounds; rows move
+    // only up and down, which this cursor says as well.
+    setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
     repaint();
 }
 

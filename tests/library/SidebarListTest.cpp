@@ -296,6 +296,51 @@ TEST_F (ListFixture, DoubleClickOnHeaderCancelsTheDelayedToggle)
     EXPECT_TRUE (store().document().groups[1].collapsed);
 }
 
+juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> at, juce::Point<float> down)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f,
+        0.0f, 0.0f, 0.0f, &c, &c, now, down, now, 1, false };
+}
+
+TEST_F (ListFixture, DragOfARowMovesItToTheTop)
+{
+    auto& row = *list.rows[5]; // D, at 156
+    const juce::Point<float> down { 50.0f, 18.0f };
+    row.mouseDown (eventAt (row, down, down));
+    row.mouseDrag (eventAt (row, { 50.0f, 21.0f }, down));
+    EXPECT_FALSE (list.drag.has_value()) << "3 px is still a click";
+
+    // Up to the list's top: list y 2, above every boundary.
+    row.mouseDrag (eventAt (row, { 50.0f, 2.0f - 156.0f }, down));
+    ASSERT_TRUE (list.drag.has_value());
+    EXPECT_EQ (list.drag->insertion, 0);
+    EXPECT_FALSE (row.isVisible());
+    EXPECT_EQ (list.rows[0]->getY(), 36) << "the header slides down by the block";
+    list.rebuild();
+    EXPECT_EQ (list.rows.size(), 7u) << "no rebuild while dragging";
+    const auto image = list.createComponentSnapshot (list.getLocalBounds());
+    // The picture of D floats with the pointer (top at 156 - 172), over the header's old place.
+    ASSERT_NE (Theme::surface(), Theme::windowBackground());
+    EXPECT_EQ (image.getPixelAt (120, 10), Theme::surface()) << "the floating picture";
+    EXPECT_EQ (image.getPixelAt (120, 30), Theme::windowBackground()) << "the gap the header left";
+
+    row.mouseUp (eventAt (row, { 50.0f, 2.0f - 156.0f }, down));
+    EXPECT_FALSE (list.drag.has_value());
+    EXPECT_EQ (order().back(), "D") << "the top slot above a header: out of groups, last";
+    EXPECT_EQ (list.rows[0]->getY(), 0);
+}
+
+TEST_F (ListFixture, SortingPutsEmptySoloistsLast)
+{
+    auto& tracks = store().document().tracks;
+    tracks[0].soloist = "Zed";
+    tracks[2].soloist = "Abe";
+    tracks[4].soloist = "Abe";
+    sheet.model->sortTracks (LibraryStore::SortKey::Soloist);
+    EXPECT_EQ (order(), (std::vector<juce::String> { "C", "E", "A", "B", "D" }));
+}
+
 TEST (SidebarRowMenu, LabelsCountTheTargets)
 {
     EXPECT_EQ (SidebarRow::newGroupLabel (1), "New Group from Selection");

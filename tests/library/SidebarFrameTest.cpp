@@ -170,6 +170,9 @@ TEST (RecordRowState, TimerFollowsARecordingStartedElsewhere)
     row.clock = [] { return 393u; }; // the top of the pulse
     const auto image = row.createComponentSnapshot (row.getLocalBounds());
     EXPECT_NEAR (image.getPixelAt (22, 20).getRed(), 0xc8, 1) << "the dot at full strength";
+    // Before any sound: "Waiting for audio…" in the left part, no meter track at the far right.
+    EXPECT_FALSE (model.recorder.hasAudio());
+    EXPECT_EQ (image.getPixelAt (200, 27), image.getPixelAt (200, 37));
 
     model.cancelSystemRecording();
     row.refresh();

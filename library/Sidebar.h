@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/Controls.h"
+#include "library/AddFilesDropzone.h"
+#include "library/LinkField.h"
+#include "library/RecordRow.h"
+#include "library/SidebarList.h"
+
+namespace orvanthe
+{
+
+/** The library sidebar: search field, the library list with its message line, and the bottom
+    area with the add-files zone, the recording row (when recording is available), the link
+    field and the sort button, "Reading…" and the file count. Re-reads the model on every
+    refresh(). Message thread only. */
+class Sidebar : public juce::Component
+{
+public:
+    Sidebar (PlayerModel& model, bool recordingAvailable);
+    ~Sidebar() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    void refresh();
+
+    /** N + " file" or " files". */
+    static juce::String countText (int tracks);
+    /** The hint over an empty list. */
+    static juce::String emptyHint (const juce::String& searchText);
+    /** The bottom area's height. */
+    int bottomHeight() const { return recordRow != nullptr ? 190 : 140; }
+
+    PlayerModel& model;
+    juce::TextEditor searchBox;
+    IconButton clearButton { Icon::Clear, 10.0f, 0.8f };
+    juce::Viewport viewport;
+    SidebarList list;
+    AddFilesDropzone dropzone;
+    std::unique_ptr<RecordRow> recordRow;
+    LinkField linkField;
+    IconButton sortButton { Icon::Sort, 10.0f, 0.8f };
+    InkLabel importingLabel;
+    InkLabel countLabel;
+    juce::String message;
+};
+
+} // namespace orvanthe

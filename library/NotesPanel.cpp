@@ -42,11 +42,9 @@ void NotesPanel::List::mouseUp (const juce::MouseEvent& e)
 NotesPanel::NotesPanel (PlayerModel& m) : model (m), list (m)
 {
     searchField.setFont (AppFonts::font (11, AppFonts::Weight::Regular));
-    searchField.setTextToShowWhenEmpty ("Search notes", Theme::inkMuted());
     searchField.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
     searchField.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     searchField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    searchField.setColour (juce::TextEditor::textColourId, Theme::ink());
     searchField.setBorder ({});
     searchField.setIndents (2, 0);
     searchField.setJustification (juce::Justification::centredLeft);
@@ -65,8 +63,8 @@ NotesPanel::NotesPanel (PlayerModel& m) : model (m), list (m)
     };
     searchField.onReturnKey = [this] { searchField.giveAwayKeyboardFocus(); };
 
-    clearButton.colour = Theme::inkMuted();
     clearButton.onClick = [this] { searchField.setText ({}, true); };
+    applyTheme();
 
     viewerButton.setTooltip ("Every note in the library, arranged by tag, soloist, track, name or colour");
     viewerButton.onClick = [this] { model.setNotesViewerOpen (true); };
@@ -80,6 +78,15 @@ NotesPanel::NotesPanel (PlayerModel& m) : model (m), list (m)
     addChildComponent (clearButton);
     addAndMakeVisible (viewerButton);
     addAndMakeVisible (viewport);
+}
+
+void NotesPanel::applyTheme()
+{
+    searchField.setColour (juce::TextEditor::textColourId, Theme::ink());
+    searchField.applyColourToAllText (Theme::ink());
+    searchField.setTextToShowWhenEmpty ("Search notes", Theme::inkMuted());
+    clearButton.colour = Theme::inkMuted();
+    repaint();
 }
 
 NotesPanel::~NotesPanel()

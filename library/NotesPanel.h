@@ -26,6 +26,8 @@ public:
     void paintOverChildren (juce::Graphics&) override;
 
     void refresh();
+    /** Takes the search field's and the clear button's colours from the current theme. */
+    void applyTheme();
 
     /** The rows' content: a click on the empty area under the rows clears the note selection. */
     class List : public juce::Component

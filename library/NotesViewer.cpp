@@ -64,12 +64,7 @@ NotesViewer::NotesViewer (PlayerModel& m) : model (m), canvas (std::make_unique<
         arrangementButtons.push_back (std::move (button));
     }
 
-    searchField.setTextToShowWhenEmpty ("Search notes, tags, tracks", Theme::inkMuted());
     searchField.setFont (AppFonts::font (11, AppFonts::Weight::Regular));
-    searchField.setColour (juce::TextEditor::backgroundColourId, Theme::windowBackground().withAlpha ((juce::uint8) 0x80));
-    searchField.setColour (juce::TextEditor::outlineColourId, Theme::line());
-    searchField.setColour (juce::TextEditor::focusedOutlineColourId, Theme::inkMuted());
-    searchField.setColour (juce::TextEditor::textColourId, Theme::ink());
     searchField.setIndents (24, 0);
     searchField.setJustification (juce::Justification::centredLeft);
     searchField.onTextChange = [this]
@@ -88,8 +83,8 @@ NotesViewer::NotesViewer (PlayerModel& m) : model (m), canvas (std::make_unique<
     };
     searchField.onReturnKey = [this] { searchField.giveAwayKeyboardFocus(); };
 
-    clearButton.colour = Theme::inkMuted();
     clearButton.onClick = [this] { searchField.setText ({}, true); };
+    applyTheme();
 
     resetButton.setTooltip ("Frame every note (F)");
     resetButton.onClick = [this] { fitToView (true); };
@@ -106,6 +101,18 @@ NotesViewer::NotesViewer (PlayerModel& m) : model (m), canvas (std::make_unique<
 NotesViewer::~NotesViewer()
 {
     stopTimer();
+}
+
+void NotesViewer::applyTheme()
+{
+    searchField.setColour (juce::TextEditor::backgroundColourId, Theme::windowBackground().withAlpha ((juce::uint8) 0x80));
+    searchField.setColour (juce::TextEditor::outlineColourId, Theme::line());
+    searchField.setColour (juce::TextEditor::focusedOutlineColourId, Theme::inkMuted());
+    searchField.setColour (juce::TextEditor::textColourId, Theme::ink());
+    searchField.applyColourToAllText (Theme::ink());
+    searchField.setTextToShowWhenEmpty ("Search notes, tags, tracks", Theme::inkMuted());
+    clearButton.colour = Theme::inkMuted();
+    repaint();
 }
 
 juce::String NotesViewer::colourName (int label)

@@ -73,6 +73,8 @@ public:
     };
 
     void refresh();
+    /** Takes the search field's and the clear button's colours from the current theme. */
+    void applyTheme();
     void relayout();
     void applySearch();
     static juce::String colourName (int label);

@@ -162,6 +162,17 @@ TEST (NotesViewer, DefaultBackButtonAndHeader)
     EXPECT_EQ (f.viewer->backButton.getBounds(), f.viewer->backAnchor);
 }
 
+TEST (NotesViewer, ApplyThemeTakesTheNewColours)
+{
+    ViewerFixture f (1);
+    const auto dark = Theme::darkMode;
+    Theme::darkMode = ! dark;
+    f.viewer->applyTheme();
+    EXPECT_EQ (f.viewer->clearButton.colour, Theme::inkMuted());
+    EXPECT_EQ (f.viewer->searchField.findColour (juce::TextEditor::textColourId), Theme::ink());
+    Theme::darkMode = dark;
+}
+
 TEST (NotesViewer, ADimmedCardCannotBeHit)
 {
     ViewerFixture f (2);

@@ -1,0 +1,261 @@
+#include "library/NotesViewer.h"
+#include "app/Theme.h"
+#include "tests/player/PlayerHarness.h"
+#include "tests/support/GuiTesting.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanthe
+{
+namespace
+{
+
+using test::mouseEvent;
+using test::PlayerHarness;
+
+/** A library of one 4 s track with `count` notes (n0 at 1..2 s, then one per second) and a
+    viewer of 900 x 600 shown over it. */
+struct ViewerFixture
+{
+    explicit ViewerFixture (int count = 1, std::vector<juce::String> tags = {})
+    {
+        trackId = harness.addTrack ("Take", 8.0);
+        harness.editTrack (trackId, [&] (Track& t)
+                           {
+                               for (int i = 0; i < count; ++i)
+                                   t.licks.push_back (Note { juce::Uuid(), "n" + juce::String (i), 1.0 + i * 0.5, 2.0 + i * 0.5, 0, tags });
+                           });
+        harness.makeModel();
+        viewer = std::make_unique<NotesViewer> (harness.model());
+        viewer->setBounds (0, 0, 900, 600);
+        viewer->setVisible (true);
+    }
+
+    PlayerModel& model() { return harness.model(); }
+    NotesViewer::Canvas& canvas() { return *viewer->canvas; }
+    juce::Point<float> cardPoint (size_t index, float dx, float dy)
+    {
+        return viewer->screenRect (viewer->nodes[index]).getTopLeft() + juce::Point<float> (dx, dy) * viewer->scale;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 400 && viewer->isAnimating(); ++i)
+            viewer->timerCallback();
+    }
+
+    PlayerHarness harness;
+    juce::Uuid trackId;
+    std::unique_ptr<NotesViewer> viewer;
+};
+
+TEST (NotesViewer, FramingClampsTheZoom)
+{
+    ViewerFixture one (1);
+    ASSERT_EQ (one.viewer->nodes.size(), 1u);
+    EXPECT_EQ (one.viewer->scale, 1.25f);
+    const auto centre = one.viewer->screenRect (one.viewer->nodes[0]).getCentre();
+    EXPECT_GT (centre.x, 0.0f);
+
+    ViewerFixture many (400);
+    EXPECT_EQ (many.viewer->scale, 0.5f);
+}
+
+TEST (NotesViewer, TheTimerStopsOnItsFirstStepWhenSettled)
+{
+    ViewerFixture f (2);
+    f.settle();
+    EXPECT_FALSE (f.viewer->isAnimating());
+    f.viewer->fitToView (false);
+    ASSERT_TRUE (f.viewer->isAnimating());
+    f.viewer->timerCallback();
+    EXPECT_FALSE (f.viewer->isAnimating());
+}
+
+TEST (NotesViewer, AThemeSwitchRendersTheCardsAgainAndADimmedCardIsFaded)
+{
+    ViewerFixture f (2);
+    f.viewer->searchField.setText ("n1", true);
+    PlayerHarness::dispatch (30);
+    f.settle();
+    auto& c = f.canvas();
+    const auto dark = Theme::darkMode;
+
+    auto image = test::snapshot (c);
+    ASSERT_TRUE (f.viewer->nodes[0].cacheImage.isValid());
+    EXPECT_EQ (f.viewer->nodes[0].cacheDark, dark);
+    EXPECT_NEAR (f.viewer->nodes[0].cacheAlpha, 0.18f, 0.01f);
+
+    // The dimmed card's name area is the fade colour, its neighbour's is not.
+    const auto probe = [&] (size_t i) { return image.getPixelAt ((int) f.cardPoint (i, 150, 20).x, (int) f.cardPoint (i, 150, 20).y); };
+    const auto fade = NotesViewer::fadeColour();
+    const auto dimmed = probe (0);
+    EXPECT_NEAR (dimmed.getRed(), fade.getRed(), 12);
+    EXPECT_NEAR (dimmed.getGreen(), fade.getGreen(), 12);
+    EXPECT_NE (probe (1), dimmed);
+
+    Theme::darkMode = ! dark;
+    image = test::snapshot (c);
+    EXPECT_EQ (f.viewer->nodes[0].cacheDark, ! dark);
+    Theme::darkMode = dark;
+}
+
+TEST (NotesViewer, AnEmptyLibraryShowsItsHint)
+{
+    PlayerHarness harness;
+    harness.makeModel();
+    NotesViewer viewer (harness.model());
+    viewer.setBounds (0, 0, 900, 600);
+    viewer.setVisible (true);
+    EXPECT_TRUE (viewer.clusters.empty());
+    const auto image = test::snapshot (*viewer.canvas);
+    const auto background = Theme::windowBackground();
+    int ink = 0;
+    for (int x = (viewer.canvas->getWidth() - 420) / 2; x < (viewer.canvas->getWidth() + 420) / 2; ++x)
+        for (int y = viewer.canvas->getHeight() / 2 - 30; y < viewer.canvas->getHeight() / 2 + 30; ++y)
+            ink += image.getPixelAt (x, y) != background ? 1 : 0;
+    EXPECT_GT (ink, 50);
+}
+
+TEST (NotesViewer, EscapeClearsTheSearchThenCloses)
+{
+    ViewerFixture f (1);
+    f.model().setNotesViewerOpen (true);
+    f.viewer->searchField.setText ("zz", true);
+    PlayerHarness::dispatch (30);
+    EXPECT_TRUE (f.viewer->clearButton.isVisible());
+    f.viewer->searchField.onEscapeKey();
+    EXPECT_TRUE (f.viewer->searchField.isEmpty());
+    EXPECT_TRUE (f.model().notesViewerOpen);
+    f.viewer->searchField.onEscapeKey();
+    EXPECT_FALSE (f.model().notesViewerOpen);
+}
+
+TEST (NotesViewer, ChoosingTheCurrentArrangementSendsNothing)
+{
+    ViewerFixture f (1);
+    test::RecordingListener listener (f.model());
+    listener.settle();
+    listener.clear();
+    f.viewer->arrangementButtons[0]->onClick(); // Tags, the current one
+    PlayerHarness::dispatch (50);
+    EXPECT_EQ (listener.changeMessages, 0);
+
+    f.viewer->arrangementButtons[5]->onClick(); // Colour
+    PlayerHarness::dispatch (50);
+    EXPECT_EQ (f.model().notesArrangement, PlayerModel::NotesArrangement::ByColour);
+    EXPECT_GE (listener.changeMessages, 1);
+    f.viewer->refresh();
+    EXPECT_TRUE (f.viewer->arrangementButtons[5]->toggled);
+    EXPECT_FALSE (f.viewer->arrangementButtons[0]->toggled);
+    EXPECT_EQ (f.viewer->clusters[0].title, "Yellow");
+}
+
+TEST (NotesViewer, DefaultBackButtonAndHeader)
+{
+    ViewerFixture f (1);
+    EXPECT_EQ (f.viewer->backButton.getBounds(), juce::Rectangle<int> (900 - 209, 600 - 75, 198, 40));
+    const auto gap = 600 - f.viewer->backButton.getBottom();
+    EXPECT_EQ (f.viewer->canvas->getBounds(), juce::Rectangle<int> (1, 52, 898, 600 - 53 - 2 * gap - 40));
+    EXPECT_EQ (f.viewer->searchField.getRight(), 900 - 18 - f.viewer->resetButton.getWidth() - 10);
+    f.viewer->backAnchor = { 10, 500, 198, 40 };
+    f.viewer->resized();
+    EXPECT_EQ (f.viewer->backButton.getBounds(), f.viewer->backAnchor);
+}
+
+TEST (NotesViewer, ApplyThemeTakesTheNewColours)
+{
+    ViewerFixture f (1);
+    const auto dark = Theme::darkMode;
+    Theme::darkMode = ! dark;
+    f.viewer->applyTheme();
+    EXPECT_EQ (f.viewer->clearButton.colour, Theme::inkMuted());
+    EXPECT_EQ (f.viewer->searchField.findColour (juce::TextEditor::textColourId), Theme::ink());
+    Theme::darkMode = dark;
+}
+
+TEST (NotesViewer, ADimmedCardCannotBeHit)
+{
+    ViewerFixture f (2);
+    f.viewer->searchField.setText ("n1", true);
+    PlayerHarness::dispatch (30);
+    f.settle();
+    EXPECT_EQ (f.canvas().cardAt (f.cardPoint (0, 100, 20)), nullptr);
+    EXPECT_EQ (f.canvas().cardAt (f.cardPoint (1, 100, 20)), &f.viewer->nodes[1]);
+    f.canvas().updateHover (f.cardPoint (0, 100, 20));
+    EXPECT_TRUE (f.canvas().hoveredKey.isEmpty());
+    f.canvas().updateHover (f.cardPoint (1, 100, 20));
+    EXPECT_EQ (f.canvas().getTooltip(),
+               PlayerModel::preciseTimeString (1.5) + juce::String::fromUTF8 (" \xe2\x86\x92 ")
+                   + PlayerModel::preciseTimeString (2.5) + "\nClick to play, double-click to open");
+}
+
+juce::MouseEvent dragTo (juce::Component& c, juce::Point<float> down, juce::Point<float> now)
+{
+    const auto t = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), now, juce::ModifierKeys::leftButtonModifier,
+             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY, &c, &c, t, down, t, 1, down.getDistanceFrom (now) >= 4.0f };
+}
+
+TEST (NotesViewer, UnderFourPixelsPlaysFourOrMorePans)
+{
+    const std::pair<float, bool> cases[] = { { 3.0f, true }, { 4.0f, false } };
+    for (const auto& [distance, plays] : cases)
+    {
+        ViewerFixture f (1);
+        f.settle();
+        auto& c = f.canvas();
+        const auto down = f.cardPoint (0, 100, 20);
+        const auto up = down.translated (distance, 0.0f);
+        const auto offsetBefore = f.viewer->offset;
+        c.mouseDown (mouseEvent (c, down));
+        c.mouseDrag (dragTo (c, down, up));
+        c.mouseUp (dragTo (c, down, up));
+        EXPECT_EQ (f.model().activeNoteId.has_value(), plays) << distance;
+        EXPECT_EQ (f.viewer->offset.x - offsetBefore.x, plays ? 0.0f : distance) << distance;
+    }
+}
+
+TEST (NotesViewer, PressingTheStripEndsSeeksWithoutRestarting)
+{
+    ViewerFixture f (1);
+    f.settle();
+    auto& c = f.canvas();
+    const auto& note = f.viewer->nodes[0].note;
+
+    c.mouseDown (mouseEvent (c, f.cardPoint (0, 60, 58)));
+    c.mouseUp (mouseEvent (c, f.cardPoint (0, 60, 58)));
+    ASSERT_EQ (f.model().activeNoteId, note.id);
+    f.harness.play (0.2);
+    const auto playStart = f.model().playStart;
+
+    c.mouseDown (mouseEvent (c, f.cardPoint (0, 181.9f, 58)));
+    EXPECT_NEAR (f.model().playhead, note.b, 0.01);
+    c.mouseUp (mouseEvent (c, f.cardPoint (0, 181.9f, 58)));
+    c.mouseDown (mouseEvent (c, f.cardPoint (0, 50.1f, 58)));
+    EXPECT_NEAR (f.model().playhead, note.a, 0.01);
+    EXPECT_TRUE (f.model().playing);
+    EXPECT_EQ (f.model().playStart, playStart);
+}
+
+TEST (NotesViewer, ZoomStaysWithinItsRange)
+{
+    ViewerFixture f (1);
+    auto& c = f.canvas();
+    juce::MouseWheelDetails wheel {};
+    for (const auto delta : { 10.0f, -10.0f })
+    {
+        wheel.deltaY = delta;
+        for (int i = 0; i < 20; ++i)
+            c.mouseWheelMove (mouseEvent (c, { 100.0f, 100.0f }), wheel);
+        EXPECT_EQ (f.viewer->scale, delta > 0 ? NotesViewer::maxZoom : NotesViewer::minZoom);
+    }
+    c.mouseMagnify (mouseEvent (c, { 100.0f, 100.0f }), 100.0f);
+    EXPECT_EQ (f.viewer->scale, NotesViewer::maxZoom);
+    f.viewer->zoomAroundCentre (0.01f);
+    EXPECT_EQ (f.viewer->scale, NotesViewer::minZoom);
+}
+
+} // namespace
+} // namespace orvanthe

@@ -112,13 +112,7 @@ void LinkToolSheet::enter (Phase next)
             if (failure.kind == Kind::WontRun)
                 setButtons ("Not now", "Get a fresh copy", [this] { enter (Phase::DownloadingTool); });
             else if (update && ! afterUpdate)
-                setButtons ("Not now", "Update yt-dlp", [this]
-                {
-                    enter (Phase::UpdatingTool);
-                    body = "Updating yt-dlp.";
-                    relayout();
-                    model.updateLinkTool (toolCallback (false, true));
-                });
+                setButtons ("Not now", "Update yt-dlp", [this] { startUpdate(); });
             else if (failure.kind == Kind::NeedsJsRuntime)
                 setButtons ("Not now", "Get deno", [this] { enter (Phase::DownloadingRuntime); });
             else
@@ -197,17 +191,29 @@ void LinkToolSheet::enter (Phase next)
     }
 
     if (phase == Phase::ReportForm)
-        onCancel = [this]
-        {
-            restoreCancel();
-            enter (savedPhase);
-        };
+        onCancel = [this] { back(); };
     else
         restoreCancel();
 
     relayout();
     if (phase == Phase::ReportForm)
         noteField.editor.grabKeyboardFocus();
+}
+
+// The actions replace onPrimary and onCancel while one of them runs, so each is a single call
+// of a member function: nothing of the running closure is touched after the switch.
+void LinkToolSheet::startUpdate()
+{
+    enter (Phase::UpdatingTool);
+    body = "Updating yt-dlp.";
+    relayout();
+    model.updateLinkTool (toolCallback (false, true));
+}
+
+void LinkToolSheet::back()
+{
+    restoreCancel();
+    enter (savedPhase);
 }
 
 void LinkToolSheet::restoreCancel()

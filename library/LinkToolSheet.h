@@ -96,6 +96,8 @@ private:
     /** The callback of the set-up jobs; `runtime` tells the deno download apart. */
     std::function<void (juce::String)> toolCallback (bool runtime, bool update);
     void setButtons (const juce::String& cancelLabel, const juce::String& primaryLabel, std::function<void()> primary);
+    void startUpdate();
+    void back();
     void dismiss();
     void relayout();
 };

@@ -30,6 +30,7 @@ protected:
         model().linkSettings = box.settings;
         model().openLinkInBrowser = [] (const juce::String&) { return true; };
         model().recordingAvailable = [] { return false; };
+        (s.temp / "tmp").createDirectory();
     }
 
     PlayerModel& model() { return *s.model; }
@@ -334,6 +335,54 @@ TEST_F (LinkSheet, OnlyOneYtDlpFileMayBeDropped)
     EXPECT_EQ (sheet.body, "Checking yt-dlp.");
     ASSERT_TRUE (waitFor ([&] { return sheet.phase == Phase::SetupFailed; }));
     EXPECT_EQ (sheet.topic, "yt-dlp setup");
+}
+
+TEST_F (LinkSheet, AnAdoptedToolImportsAndAFailureAfterTheUpdateOffersNoUpdate)
+{
+    const auto dropped = test::LinkSandbox::script ((s.temp / "dl").getChildFile ("yt-dlp"),
+        "\nfor a in \"$@\"; do\n"
+        "  [ \"$a\" = --version ] && { echo 2026.01.01; exit 0; }\n"
+        "  [ \"$a\" = -U ] && { echo 'yt-dlp is up to date (2026.01.01)'; exit 0; }\n"
+        "done\n"
+        "echo 'ERROR: Unsupported URL: https://video.example.org/'; exit 1\n");
+    offer();
+    LinkToolSheet sheet (model());
+    sheet.filesDropped (juce::StringArray (dropped.getFullPathName()), 0, 0);
+    ASSERT_TRUE (waitFor ([&] { return sheet.phase == Phase::Failed; }));
+    EXPECT_TRUE (model().store->root().getChildFile ("Tools/yt-dlp").existsAsFile());
+    EXPECT_EQ (sheet.failure.kind, Kind::UnsupportedSite);
+    EXPECT_FALSE (sheet.afterUpdate);
+    EXPECT_EQ (sheet.primaryButton.text, "Update yt-dlp");
+
+    press (sheet, juce::KeyPress::returnKey);
+    EXPECT_EQ (sheet.phase, Phase::UpdatingTool);
+    EXPECT_EQ (sheet.body, "Updating yt-dlp.");
+    ASSERT_TRUE (waitFor ([&] { return sheet.phase == Phase::Failed; }));
+    EXPECT_TRUE (sheet.afterUpdate);
+    EXPECT_EQ (sheet.title, "That link didn't import");
+    EXPECT_TRUE (sheet.body.endsWith (" yt-dlp is already up to date, so updating again won't help."));
+    EXPECT_FALSE (sheet.cancelButton.isVisible());
+    EXPECT_EQ (sheet.primaryButton.text, "OK");
+    EXPECT_EQ (sheet.lastSerial, 2);
+}
+
+TEST_F (LinkSheet, TheChooserStartsInTheXdgDownloadFolder)
+{
+    const auto home = s.temp / "home";
+    const auto config = s.temp / "config";
+    test::ScopedEnvironmentVariable homeVariable { "HOME", home.getFullPathName() };
+    test::ScopedEnvironmentVariable configVariable { "XDG_CONFIG_HOME", config.getFullPathName() };
+    home.createDirectory();
+    EXPECT_EQ (LinkToolSheet::downloadFolder(), home);
+
+    home.getChildFile ("Downloads").createDirectory();
+    EXPECT_EQ (LinkToolSheet::downloadFolder(), home.getChildFile ("Downloads"));
+
+    config.createDirectory();
+    config.getChildFile ("user-dirs.dirs").replaceWithText ("# written by xdg-user-dirs-update\n"
+                                                            "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
+    home.getChildFile ("Fetched").createDirectory();
+    EXPECT_EQ (LinkToolSheet::downloadFolder(), home.getChildFile ("Fetched"));
 }
 
 TEST_F (LinkSheet, TheOverlayShowsTheSheetAndRecentresItPerStep)

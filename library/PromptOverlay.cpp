@@ -4,6 +4,7 @@
 #include "library/ConfirmPrompt.h"
 #include "library/ImportSheet.h"
 #include "library/InfoSheet.h"
+#include "library/LinkToolSheet.h"
 #include "library/NamePrompt.h"
 #include "library/NotePromptSheet.h"
 #include "model/Identifiers.h"
@@ -96,7 +97,8 @@ std::unique_ptr<SheetBase> PromptOverlay::makeSheet (Kind which)
             return makeGroupNameSheet (false);
         case Kind::NoteGroupName:
             return makeGroupNameSheet (true);
-        case Kind::LinkTool: // the link-tool sheet is built here once it exists
+        case Kind::LinkTool:
+            return std::make_unique<LinkToolSheet> (model);
         case Kind::None:
             break;
     }

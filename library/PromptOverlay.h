@@ -40,8 +40,7 @@ public:
     /** The kind the model asks for now, with the staged-imports key for NameImports. */
     static std::pair<Kind, juce::String> chooseKind (const PlayerModel& model);
 
-    /** The sheet for the model's pending record of that kind (not None); empty for a kind
-        whose sheet is not available. */
+    /** The sheet for the model's pending record of that kind (not None). */
     std::unique_ptr<SheetBase> makeSheet (Kind kind);
 
     void mouseDown (const juce::MouseEvent&) override;

@@ -39,7 +39,7 @@ public:
 
     std::function<void()> onPrimary;
     std::function<void()> onCancel;
-    const juce::String title;
+    juce::String title; // the link-tool sheet retitles itself per step
     const int width;
     SmallButton cancelButton { "Cancel" };
     SmallButton primaryButton { "Save" };

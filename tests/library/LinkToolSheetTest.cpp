@@ -1,10 +1,12 @@
 #include "SheetModel.h"
 
+#include "app/Theme.h"
 #include "library/LinkToolSheet.h"
 #include "library/PromptOverlay.h"
 #include "tests/support/LinkSandbox.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace orvanthe
@@ -383,6 +385,62 @@ TEST_F (LinkSheet, TheChooserStartsInTheXdgDownloadFolder)
                                                             "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
     home.getChildFile ("Fetched").createDirectory();
     EXPECT_EQ (LinkToolSheet::downloadFolder(), home.getChildFile ("Fetched"));
+}
+
+TEST_F (LinkSheet, TheTextKeepsWhatTheRowsBelowLeaveInEveryStep)
+{
+    raise (Kind::Other);
+    LinkToolSheet sheet (model());
+    for (const auto phase : { Phase::Failed, Phase::UpdatingTool, Phase::Done, Phase::SetupFailed, Phase::ReportForm,
+                              Phase::Sent })
+    {
+        sheet.enter (phase);
+        sheet.setSize (460, sheet.bodyHeight() + SheetBase::frameHeight);
+        const int textHeight = sheet.bodyHeight() - LinkToolSheet::heightFor (phase, 0);
+        SCOPED_TRACE ((int) phase);
+        EXPECT_EQ (sheet.textArea.getHeight(), textHeight + 4);
+        EXPECT_EQ (sheet.textArea.getWidth(), 460 - 36);
+        EXPECT_EQ (sheet.railArea.isEmpty(), phase != Phase::UpdatingTool);
+    }
+    sheet.enter (Phase::UpdatingTool);
+    sheet.setSize (460, sheet.bodyHeight() + SheetBase::frameHeight);
+    EXPECT_EQ (sheet.railArea.getHeight(), 6);
+    EXPECT_EQ (sheet.statusArea.getY(), sheet.railArea.getBottom() + 4);
+    EXPECT_EQ (sheet.recordButton.getY(), sheet.statusArea.getBottom() + 10);
+
+    // A longer detail makes the sheet taller by the added text alone.
+    sheet.enter (Phase::Failed);
+    const int before = sheet.bodyHeight();
+    sheet.failure.detail = juce::String::repeatedString ("a long last line of the tool ", 20);
+    sheet.enter (Phase::Failed);
+    EXPECT_GT (sheet.bodyHeight(), before);
+    juce::TextLayout layout;
+    layout.createLayout (sheet.text(), 460 - 36);
+    EXPECT_EQ (sheet.bodyHeight(), LinkToolSheet::heightFor (Phase::Failed, (int) std::ceil (layout.getHeight())));
+}
+
+TEST (TickRowPainting, TheTickShowsOnlyWhenTicked)
+{
+    Theme::darkMode = false;
+    TickRow row ("Don't ask again, always record");
+    row.setSize (200, 20);
+    const auto pixelAtTick = [&row]
+    {
+        juce::Image image (juce::Image::ARGB, 200, 20, true);
+        juce::Graphics g (image);
+        row.paintEntireComponent (g, false);
+        return std::make_pair (image.getPixelAt (11, 9), image.getPixelAt (3, 9));
+    };
+    const auto [untickedTick, untickedBox] = pixelAtTick();
+    EXPECT_EQ (untickedTick.getAlpha(), 0);
+    EXPECT_GT (untickedBox.getAlpha(), 128);
+
+    row.onClick();
+    EXPECT_TRUE (row.ticked);
+    const auto [tickedTick, tickedBox] = pixelAtTick();
+    EXPECT_GT (tickedTick.getAlpha(), 100);
+    EXPECT_LT (tickedTick.getRed(), 0x60);
+    EXPECT_EQ (tickedBox, untickedBox);
 }
 
 TEST_F (LinkSheet, TheOverlayShowsTheSheetAndRecentresItPerStep)

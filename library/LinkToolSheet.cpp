@@ -356,7 +356,7 @@ void LinkToolSheet::send()
             sheet->enter (Phase::Sent);
             sheet->title = "Couldn't send the report";
             sheet->body = error + "\n\nThe report is copied to your clipboard. Paste it into an email to "
-                + juce::String (supportEmail) + " and it will reach the same place.";
+                + sheet->model.linkSettings.supportEmail + " and it will reach the same place.";
             sheet->relayout();
         });
 }

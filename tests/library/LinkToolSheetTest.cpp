@@ -289,7 +289,7 @@ TEST_F (LinkSheet, AReportThatCannotBeSentGoesToTheClipboard)
     EXPECT_FALSE (sheet.cancelButton.isVisible());
     ASSERT_TRUE (waitFor ([&] { return sheet.phase == Phase::Sent; }));
     EXPECT_EQ (sheet.title, "Couldn't send the report");
-    EXPECT_TRUE (sheet.body.endsWith ("Paste it into an email to " + juce::String (LinkToolSheet::supportEmail)
+    EXPECT_TRUE (sheet.body.endsWith ("Paste it into an email to " + links::LinkSettings().supportEmail
         + " and it will reach the same place."));
     EXPECT_TRUE (juce::SystemClipboard::getTextFromClipboard().contains (page));
 }

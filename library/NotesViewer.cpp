@@ -93,6 +93,7 @@ NotesViewer::NotesViewer (PlayerModel& m) : model (m), canvas (std::make_unique<
     addAndMakeVisible (backButton);
     for (auto& b : arrangementButtons)
         addAndMakeVisible (*b);
+    addAndMakeVisible (controlBar);
     addAndMakeVisible (resetButton);
     addAndMakeVisible (searchField);
     addChildComponent (clearButton);
@@ -129,6 +130,7 @@ void NotesViewer::refresh()
         arrangementButtons[i]->toggled = arrangementOrder[i] == model.notesArrangement;
         arrangementButtons[i]->repaint();
     }
+    controlBar.refresh();
 
     if (! isVisible())
         return;
@@ -202,6 +204,14 @@ void NotesViewer::resized()
                           ? juce::Rectangle<int> (w - 209, h - 75, 198, 40)
                           : backAnchor;
     backButton.setBounds (back);
+
+    // Centred in the window when it fits, else ending 24 px before the back button, never left of 18.
+    const auto full = controlBar.compactContentWidth();
+    const auto barHeight = controlBar.preferredHeight (w);
+    const auto barX = std::max (18, std::min ((w - full) / 2, back.getX() - 24 - full));
+    const auto barWidth = std::max (0, std::min (full, back.getX() - 24 - barX));
+    controlBar.setBounds (barX + full / 2 - barWidth / 2, back.getY() + back.getHeight() / 2 - barHeight / 2, barWidth,
+                          barHeight);
 
     const auto gap = h - back.getBottom();
     canvas->setBounds (1, 52, std::max (w - 2, 0), std::max (0, h - 53 - 2 * gap - back.getHeight()));

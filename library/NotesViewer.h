@@ -4,6 +4,7 @@
 #include "library/NotesLayout.h"
 #include "library/NotesViewerButton.h"
 #include "player/PlayerModel.h"
+#include "views/ControlBar.h"
 
 #include <memory>
 #include <vector>
@@ -99,6 +100,7 @@ public:
     juce::TextEditor searchField;
     IconButton clearButton { Icon::Clear, 10.0f, 0.8f };
     SmallButton resetButton { "Reset view" };
+    ControlBar controlBar { model, true };
 
     std::vector<Node> nodes;
     std::vector<Cluster> clusters;

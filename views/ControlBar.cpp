@@ -287,6 +287,11 @@ void ControlBar::layoutToggleBlock (int x, int y)
     videoToggle.setBounds (x + 138, y, 30, 30);
 }
 
+int ControlBar::compactContentWidth() const
+{
+    return 652 + pillWidth (monoPill.text);
+}
+
 void ControlBar::resized()
 {
     const int W = getWidth();
@@ -296,7 +301,7 @@ void ControlBar::resized()
     if (compact)
     {
         const int m = pillWidth (monoPill.text);
-        const int content = juce::jmin (652 + m, W);
+        const int content = juce::jmin (compactContentWidth(), W);
         auto row = area.withX ((W - content) / 2).withWidth (content);
         const auto volume = row.removeFromLeft (158);
         layoutVolumeRow (blockX (volume, 158), (H - 16) / 2);

@@ -28,6 +28,8 @@ public:
 
     void refresh();
     int preferredHeight (int width) const;
+    /** Width the compact form needs to show all of its content. */
+    int compactContentWidth() const;
 
     /** Whether "Reset to Default" has anything to reset. */
     bool canResetToDefault() const;

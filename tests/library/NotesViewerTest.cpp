@@ -1,4 +1,5 @@
 #include "library/NotesViewer.h"
+#include "app/AppFonts.h"
 #include "app/Theme.h"
 #include "tests/player/PlayerHarness.h"
 #include "tests/support/GuiTesting.h"
@@ -160,6 +161,44 @@ TEST (NotesViewer, DefaultBackButtonAndHeader)
     f.viewer->backAnchor = { 10, 500, 198, 40 };
     f.viewer->resized();
     EXPECT_EQ (f.viewer->backButton.getBounds(), f.viewer->backAnchor);
+}
+
+TEST (NotesViewer, CompactBarPlacementAtFourWidths)
+{
+    ViewerFixture f (1);
+    const auto& bar = f.viewer->controlBar;
+    ASSERT_TRUE (bar.compact);
+    EXPECT_TRUE (bar.isVisible());
+    const auto full = 678 + (int) std::ceil (AppFonts::font (10, AppFonts::Weight::Bold).getStringWidthFloat ("Mono"));
+    const auto backX = [] (int w) { return w - 209; };
+
+    struct Case { int width; int x; int barWidth; };
+    const Case cases[] = {
+        { 1600, (1600 - full) / 2, full },                                  // centred in the window
+        { 1000, backX (1000) - 24 - full, full },                           // ends 24 px before the back button
+        { 251 + full, 18, full },                                           // starts at the left margin
+        { 700, 18 + full / 2 - (backX (700) - 42) / 2, backX (700) - 42 }, // narrowed, centred on the slot from 18
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.width);
+        f.viewer->setSize (c.width, 600);
+        EXPECT_EQ (bar.getBounds(), juce::Rectangle<int> (c.x, 525 + 20 - 23, c.barWidth, 46));
+    }
+
+    // A given back anchor moves the bar with it and centres it vertically on the button.
+    f.viewer->backAnchor = { 1000, 700, 198, 60 };
+    f.viewer->setSize (1600, 800);
+    EXPECT_EQ (bar.getBounds(), juce::Rectangle<int> (1000 - 24 - full, 730 - 23, full, 46));
+}
+
+TEST (NotesViewer, RefreshShowsTheModelInTheCompactBar)
+{
+    ViewerFixture f (1);
+    EXPECT_FALSE (f.viewer->controlBar.monoPill.toggled);
+    f.model().setMonoSum (true);
+    f.viewer->refresh();
+    EXPECT_TRUE (f.viewer->controlBar.monoPill.toggled);
 }
 
 TEST (NotesViewer, ApplyThemeTakesTheNewColours)

@@ -478,6 +478,9 @@ private:
     bool persistenceSuspended() const;
     /** A span set and shorter than the trimmed length by more than a millisecond. */
     bool isZoomedIn() const;
+    /** Marks a link import as running and gives its fresh download folder; nothing (and the
+        reason shown) while another runs or no private temporary folder can be had. */
+    std::optional<juce::File> startLinkImport();
     /** The message-thread end of a yt-dlp run. */
     void finishToolFetch (const juce::String& url, const juce::File& folder, links::tool::Fetched fetched,
                           const std::optional<links::tool::Failure>& failure, bool afterUpdate);

@@ -133,6 +133,28 @@ void PlayerModel::recordLinkInstead (const juce::String& url)
     sendChangeMessage();
 }
 
+std::optional<juce::File> PlayerModel::startLinkImport()
+{
+    if (linkBusy)
+    {
+        showRejected (busySentence);
+        return std::nullopt;
+    }
+
+    juce::String refusal;
+    const auto folder = newLinkFolder (refusal);
+    if (folder == juce::File())
+    {
+        showRejected (refusal);
+        return std::nullopt;
+    }
+
+    linkBusy = true;
+    linkCancel = false;
+    setLinkStatus ("Contacting the site", -1.0);
+    return folder;
+}
+
 void PlayerModel::fetchLinkWithTool (const juce::String& url, bool clearPrompt, bool afterUpdate)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -143,25 +165,12 @@ void PlayerModel::fetchLinkWithTool (const juce::String& url, bool clearPrompt, 
         routePageLink (url);
         return;
     }
-    if (linkBusy)
-    {
-        showRejected (busySentence);
+    const auto started = startLinkImport();
+    if (! started)
         return;
-    }
-
-    juce::String refusal;
-    const auto folder = newLinkFolder (refusal);
-    if (folder == juce::File())
-    {
-        showRejected (refusal);
-        return;
-    }
-
+    const auto folder = *started;
     if (clearPrompt)
         linkToolPrompt.reset();
-    linkBusy = true;
-    linkCancel = false;
-    setLinkStatus ("Contacting the site", -1.0);
 
     const auto environment = links::tool::prepareEnvironment (root, linkSettings);
     const bool appOwned = links::tool::origin (tool, root, linkSettings) == "orvanthe";
@@ -255,23 +264,10 @@ void PlayerModel::dismissLinkToolPrompt (bool remember)
 void PlayerModel::importLink (const juce::String& url)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (linkBusy)
-    {
-        showRejected (busySentence);
+    const auto started = startLinkImport();
+    if (! started)
         return;
-    }
-
-    juce::String refusal;
-    const auto folder = newLinkFolder (refusal);
-    if (folder == juce::File())
-    {
-        showRejected (refusal);
-        return;
-    }
-
-    linkBusy = true;
-    linkCancel = false;
-    setLinkStatus ("Contacting the site", -1.0);
+    const auto folder = *started;
 
     pool.addJob ([token = jobToken, cancel = &linkCancel, weak = juce::WeakReference<PlayerModel> (this), url, folder]
     {

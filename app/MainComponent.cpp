@@ -182,6 +182,18 @@ void MainComponent::parentHierarchyChanged()
         grabKeyboardFocus();
 }
 
+void MainComponent::focusGained (FocusChangeType)
+{
+    // A sheet raised before the window had the focus (files on the command line) could not take
+    // it then; the window's focus goes to the sheet as soon as the window gets it.
+    if (auto* sheet = promptOverlay->sheet.get(); sheet != nullptr && promptOverlay->isVisible())
+    {
+        sheet->focusFirst();
+        if (! sheet->hasKeyboardFocus (true))
+            sheet->grabKeyboardFocus();
+    }
+}
+
 void MainComponent::resized()
 {
     const auto layout = layoutFor (getWidth(), getHeight(), lastNotesPanelVisible);

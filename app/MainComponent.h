@@ -61,6 +61,7 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override;
     void parentHierarchyChanged() override;
+    void focusGained (FocusChangeType cause) override;
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;

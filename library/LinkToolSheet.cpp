@@ -11,29 +11,30 @@ namespace orvanthe
 
 namespace
 {
-    using Kind = links::tool::FailureKind;
+using Kind = links::tool::FailureKind;
 
-    const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
 
-    bool offersUpdate (Kind kind)
-    {
-        return kind == Kind::Stale || kind == Kind::BotCheck || kind == Kind::UnsupportedSite;
-    }
+bool offersUpdate (Kind kind)
+{
+    return kind == Kind::Stale || kind == Kind::BotCheck || kind == Kind::UnsupportedSite;
+}
 
-    bool showsRecordButton (LinkToolSheet::Phase p)
-    {
-        using P = LinkToolSheet::Phase;
-        return p == P::Offer || p == P::Failed || p == P::SetupFailed || LinkToolSheet::isToolStep (p);
-    }
+bool showsRecordButton (LinkToolSheet::Phase p)
+{
+    using P = LinkToolSheet::Phase;
+    return p == P::Offer || p == P::Failed || p == P::SetupFailed || LinkToolSheet::isToolStep (p);
+}
 
-    bool showsReportButton (LinkToolSheet::Phase p)
-    {
-        return p == LinkToolSheet::Phase::Failed || p == LinkToolSheet::Phase::SetupFailed;
-    }
+bool showsReportButton (LinkToolSheet::Phase p)
+{
+    return p == LinkToolSheet::Phase::Failed || p == LinkToolSheet::Phase::SetupFailed;
+}
 }
 
 LinkToolSheet::LinkToolSheet (PlayerModel& playerModel)
-    : SheetBase ({}, 460), model (playerModel)
+    : SheetBase ({}, 460)
+    , model (playerModel)
 {
     if (model.linkToolPrompt)
         url = model.linkToolPrompt->url;
@@ -65,8 +66,8 @@ bool LinkToolSheet::isToolStep (Phase p)
     return p == Phase::DownloadingTool || p == Phase::DownloadingRuntime || p == Phase::UpdatingTool;
 }
 
-void LinkToolSheet::setButtons (const juce::String& cancelLabel, const juce::String& primaryLabel,
-                                std::function<void()> primary)
+void LinkToolSheet::setButtons (
+    const juce::String& cancelLabel, const juce::String& primaryLabel, std::function<void()> primary)
 {
     cancelButton.text = cancelLabel;
     cancelButton.setVisible (cancelLabel.isNotEmpty());
@@ -105,7 +106,7 @@ void LinkToolSheet::enter (Phase next)
         {
             const bool update = offersUpdate (failure.kind);
             title = failure.kind == Kind::Stale && ! afterUpdate ? "yt-dlp needs updating"
-                    : failure.kind == Kind::WontRun              ? "yt-dlp won't start"
+                : failure.kind == Kind::WontRun                  ? "yt-dlp won't start"
                                                                  : "That link didn't import";
             body = failure.message;
             detail = failure.detail;
@@ -129,10 +130,11 @@ void LinkToolSheet::enter (Phase next)
         {
             const bool runtime = phase == Phase::DownloadingRuntime;
             title = "Importing Packages";
-            body = runtime ? "Downloading deno. This takes about a minute, and your link will try again as soon as it's "
-                             "ready."
-                           : "Downloading yt-dlp. This takes about a minute, and your link will import as soon as it's "
-                             "ready.";
+            body = runtime
+                ? "Downloading deno. This takes about a minute, and your link will try again as soon as it's "
+                  "ready."
+                : "Downloading yt-dlp. This takes about a minute, and your link will import as soon as it's "
+                  "ready.";
             setButtons ("Cancel", "Please wait", {});
             shownProgress = 0.0;
             peakProgress = 0.0;
@@ -152,8 +154,9 @@ void LinkToolSheet::enter (Phase next)
 
         case Phase::Done:
             title = "All done";
-            body = toolName + " is installed. Your link is importing now; the box under the recorder shows its progress, "
-                              "and the naming sheet will appear when it's in.";
+            body = toolName
+                + " is installed. Your link is importing now; the box under the recorder shows its progress, "
+                  "and the naming sheet will appear when it's in.";
             setButtons ({}, "OK", dismissAction);
             startTimer (3500);
             break;
@@ -298,7 +301,9 @@ juce::File LinkToolSheet::downloadFolder()
     {
         if (! line.trim().startsWith ("XDG_DOWNLOAD_DIR="))
             continue;
-        const auto value = line.fromFirstOccurrenceOf ("=", false, false).trim().unquoted()
+        const auto value = line.fromFirstOccurrenceOf ("=", false, false)
+                               .trim()
+                               .unquoted()
                                .replace ("$HOME", home.getFullPathName());
         if (juce::File::isAbsolutePath (value) && juce::File (value).isDirectory())
             return juce::File (value);
@@ -309,18 +314,19 @@ juce::File LinkToolSheet::downloadFolder()
 
 void LinkToolSheet::chooseFile()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Choose the yt-dlp you downloaded", downloadFolder(), juce::String());
+    chooser
+        = std::make_unique<juce::FileChooser> ("Choose the yt-dlp you downloaded", downloadFolder(), juce::String());
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe = juce::Component::SafePointer<LinkToolSheet> (this)] (const juce::FileChooser& fc)
-                          {
-                              auto* sheet = safe.getComponent();
-                              const auto results = fc.getResults();
-                              if (sheet == nullptr || results.isEmpty())
-                                  return;
-                              const auto file = results.getFirst();
-                              if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
-                                  sheet->adopt (file);
-                          });
+        [safe = juce::Component::SafePointer<LinkToolSheet> (this)] (const juce::FileChooser& fc)
+        {
+            auto* sheet = safe.getComponent();
+            const auto results = fc.getResults();
+            if (sheet == nullptr || results.isEmpty())
+                return;
+            const auto file = results.getFirst();
+            if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
+                sheet->adopt (file);
+        });
 }
 
 void LinkToolSheet::send()
@@ -336,24 +342,23 @@ void LinkToolSheet::send()
 
     enter (Phase::Sending);
     model.sendLinkReport (failure, topic, email, noteField.editor.getText(),
-                          [safe = juce::Component::SafePointer<LinkToolSheet> (this)] (juce::String error,
-                                                                                     juce::String reportText)
-                          {
-                              auto* sheet = safe.getComponent();
-                              if (sheet == nullptr)
-                                  return;
-                              if (error.isEmpty())
-                              {
-                                  sheet->enter (Phase::Sent);
-                                  return;
-                              }
-                              juce::SystemClipboard::copyTextToClipboard (reportText);
-                              sheet->enter (Phase::Sent);
-                              sheet->title = "Couldn't send the report";
-                              sheet->body = error + "\n\nThe report is copied to your clipboard. Paste it into an email to "
-                                            + juce::String (supportEmail) + " and it will reach the same place.";
-                              sheet->relayout();
-                          });
+        [safe = juce::Component::SafePointer<LinkToolSheet> (this)] (juce::String error, juce::String reportText)
+        {
+            auto* sheet = safe.getComponent();
+            if (sheet == nullptr)
+                return;
+            if (error.isEmpty())
+            {
+                sheet->enter (Phase::Sent);
+                return;
+            }
+            juce::SystemClipboard::copyTextToClipboard (reportText);
+            sheet->enter (Phase::Sent);
+            sheet->title = "Couldn't send the report";
+            sheet->body = error + "\n\nThe report is copied to your clipboard. Paste it into an email to "
+                + sheet->model.linkSettings.supportEmail + " and it will reach the same place.";
+            sheet->relayout();
+        });
 }
 
 //==============================================================================
@@ -419,15 +424,14 @@ juce::AttributedString LinkToolSheet::text() const
     juce::AttributedString result;
     result.append (body, AppFonts::font (11.0f, AppFonts::Weight::Regular), Theme::ink());
     if (detail.isNotEmpty())
-        result.append ("\n\n" + detail, AppFonts::font (10.0f, AppFonts::Weight::Regular),
-                       Theme::inkMuted());
+        result.append ("\n\n" + detail, AppFonts::font (10.0f, AppFonts::Weight::Regular), Theme::inkMuted());
     return result;
 }
 
 int LinkToolSheet::heightFor (Phase p, int textHeight)
 {
     return textHeight + (p == Phase::ReportForm ? 102 : 14) + (isToolStep (p) ? 36 : 0) + (p == Phase::Offer ? 28 : 0)
-         + (showsRecordButton (p) || showsReportButton (p) ? 22 : -10);
+        + (showsRecordButton (p) || showsReportButton (p) ? 22 : -10);
 }
 
 int LinkToolSheet::bodyHeight() const

@@ -68,9 +68,6 @@ public:
     /** Where the file chooser starts: the user's XDG download folder, else ~/Downloads. */
     static juce::File downloadFolder();
 
-    /** The address a report can be mailed to by hand when sending fails. */
-    static constexpr const char* supportEmail = "support@orvanthe.app";
-
     PlayerModel& model;
     juce::String url;
     juce::String body;

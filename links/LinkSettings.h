@@ -18,6 +18,8 @@ struct LinkSettings
     juce::String runtimeReleaseBase = "https://github.com/denoland/deno/releases/latest/download/";
     /** The maker's report server; reports go to this + "/api/report.php". */
     juce::String reportServerBase = "https://orvanthe.app";
+    /** The maker's support address, where a report can be mailed by hand when sending fails. */
+    juce::String supportEmail = "support@orvanthe.app";
 
     /** Linuxbrew installation prefixes, each ending in "/". */
     juce::StringArray brewPrefixes = defaultBrewPrefixes();

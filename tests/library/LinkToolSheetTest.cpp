@@ -1,10 +1,12 @@
 #include "SheetModel.h"
 
+#include "app/Theme.h"
 #include "library/LinkToolSheet.h"
 #include "library/PromptOverlay.h"
 #include "tests/support/LinkSandbox.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace orvanthe
@@ -40,8 +42,8 @@ protected:
     void raise (Kind kind, bool afterUpdate = false)
     {
         ++model().linkPromptSerial;
-        model().linkToolPrompt = PlayerModel::LinkToolPrompt {
-            page, links::tool::Failure { kind, "It failed.", "ERROR: last line", "log", 1 }, afterUpdate,
+        model().linkToolPrompt = PlayerModel::LinkToolPrompt { page,
+            links::tool::Failure { kind, "It failed.", "ERROR: last line", "log", 1 }, afterUpdate,
             model().linkPromptSerial };
     }
 
@@ -66,11 +68,11 @@ TEST (LinkToolSheetMaths, TheRailEasesTowardsTheRealProgress)
         double p, shown, peak, wantShown, wantDisplayed;
     };
     const Case cases[] = {
-        { 0.5, 0.2, 0.2, 0.236, 0.236 },               // 12 % of the gap to the real value
-        { 0.1, 0.9, 0.9, 0.10036, 0.10036 },           // a drop puts the rail at the real value
-        { 0.5, 0.5, 0.5, 0.50036, 0.50036 },           // creeping on towards 6 points above
-        { 1.0, 0.5, 0.5, 0.67, 0.67 },                 // the end runs out quickly
-        { -1.0, 0.4, 0.4, 0.4, -1.0 },                 // unknown: no rail, nothing moves
+        { 0.5, 0.2, 0.2, 0.236, 0.236 }, // 12 % of the gap to the real value
+        { 0.1, 0.9, 0.9, 0.10036, 0.10036 }, // a drop puts the rail at the real value
+        { 0.5, 0.5, 0.5, 0.50036, 0.50036 }, // creeping on towards 6 points above
+        { 1.0, 0.5, 0.5, 0.67, 0.67 }, // the end runs out quickly
+        { -1.0, 0.4, 0.4, 0.4, -1.0 }, // unknown: no rail, nothing moves
     };
     for (const auto& c : cases)
     {
@@ -84,10 +86,14 @@ TEST (LinkToolSheetMaths, TheRailEasesTowardsTheRealProgress)
 TEST (LinkToolSheetMaths, TheBodyHeightFollowsTheStep)
 {
     const std::pair<Phase, int> cases[] = {
-        { Phase::Offer, 100 + 14 + 28 + 22 },     { Phase::Failed, 100 + 14 + 22 },
-        { Phase::DownloadingTool, 100 + 14 + 36 + 22 }, { Phase::UpdatingTool, 100 + 14 + 36 + 22 },
-        { Phase::Done, 100 + 14 - 10 },           { Phase::SetupFailed, 100 + 14 + 22 },
-        { Phase::ReportForm, 100 + 102 - 10 },    { Phase::Sending, 100 + 14 - 10 },
+        { Phase::Offer, 100 + 14 + 28 + 22 },
+        { Phase::Failed, 100 + 14 + 22 },
+        { Phase::DownloadingTool, 100 + 14 + 36 + 22 },
+        { Phase::UpdatingTool, 100 + 14 + 36 + 22 },
+        { Phase::Done, 100 + 14 - 10 },
+        { Phase::SetupFailed, 100 + 14 + 22 },
+        { Phase::ReportForm, 100 + 102 - 10 },
+        { Phase::Sending, 100 + 14 - 10 },
         { Phase::Sent, 100 + 14 - 10 },
     };
     for (const auto& [phase, height] : cases)
@@ -127,7 +133,7 @@ TEST_F (LinkSheet, RecordItInsteadClearsThePrompt)
     sheet.recordButton.onClick();
     EXPECT_FALSE (model().linkToolPrompt.has_value());
     EXPECT_EQ (model().rejectedMessage.value_or (""),
-               "Recording isn't available on this computer, so that link can't be brought in.");
+        "Recording isn't available on this computer, so that link can't be brought in.");
 }
 
 TEST_F (LinkSheet, EachFailureKindHasItsTitleAndButtons)
@@ -147,9 +153,9 @@ TEST_F (LinkSheet, EachFailureKindHasItsTitleAndButtons)
         { Kind::BotCheck, false, "That link didn't import", "Not now", "Update yt-dlp", "It failed." },
         { Kind::UnsupportedSite, false, "That link didn't import", "Not now", "Update yt-dlp", "It failed." },
         { Kind::Stale, true, "That link didn't import", "", "OK",
-          "It failed. yt-dlp is already up to date, so updating again won't help." },
+            "It failed. yt-dlp is already up to date, so updating again won't help." },
         { Kind::UnsupportedSite, true, "That link didn't import", "", "OK",
-          "It failed. yt-dlp is already up to date, so updating again won't help." },
+            "It failed. yt-dlp is already up to date, so updating again won't help." },
         { Kind::NeedsJsRuntime, false, "That link didn't import", "Not now", "Get deno", "It failed." },
         { Kind::Cancelled, false, "That link didn't import", "", "OK", "It failed." },
         { Kind::Unavailable, false, "That link didn't import", "", "OK", "It failed." },
@@ -250,8 +256,12 @@ TEST_F (LinkSheet, ASerialIsTakenOnceAndBackRebuildsTheStep)
 TEST_F (LinkSheet, ABadEmailAddressKeepsTheForm)
 {
     const std::pair<const char*, bool> cases[] = {
-        { "", true },           { "   ", true },          { "me", false },
-        { "me@host", false },   { "a.b@host", false },    { "me@a.b@host", false },
+        { "", true },
+        { "   ", true },
+        { "me", false },
+        { "me@host", false },
+        { "a.b@host", false },
+        { "me@a.b@host", false },
         { " me@host.org ", true },
     };
     for (const auto& [address, accepted] : cases)
@@ -263,8 +273,9 @@ TEST_F (LinkSheet, ABadEmailAddressKeepsTheForm)
         press (sheet, juce::KeyPress::returnKey);
         SCOPED_TRACE (address);
         EXPECT_EQ (sheet.phase, accepted ? Phase::Sending : Phase::ReportForm);
-        EXPECT_EQ (sheet.detail, accepted ? juce::String()
-                                          : "That email address doesn't look right. Leave it empty if you'd rather not say.");
+        EXPECT_EQ (sheet.detail,
+            accepted ? juce::String()
+                     : "That email address doesn't look right. Leave it empty if you'd rather not say.");
     }
 }
 
@@ -278,8 +289,8 @@ TEST_F (LinkSheet, AReportThatCannotBeSentGoesToTheClipboard)
     EXPECT_FALSE (sheet.cancelButton.isVisible());
     ASSERT_TRUE (waitFor ([&] { return sheet.phase == Phase::Sent; }));
     EXPECT_EQ (sheet.title, "Couldn't send the report");
-    EXPECT_TRUE (sheet.body.endsWith ("Paste it into an email to " + juce::String (LinkToolSheet::supportEmail)
-                                      + " and it will reach the same place."));
+    EXPECT_TRUE (sheet.body.endsWith ("Paste it into an email to " + links::LinkSettings().supportEmail
+        + " and it will reach the same place."));
     EXPECT_TRUE (juce::SystemClipboard::getTextFromClipboard().contains (page));
 }
 
@@ -379,10 +390,67 @@ TEST_F (LinkSheet, TheChooserStartsInTheXdgDownloadFolder)
     EXPECT_EQ (LinkToolSheet::downloadFolder(), home.getChildFile ("Downloads"));
 
     config.createDirectory();
-    config.getChildFile ("user-dirs.dirs").replaceWithText ("# written by xdg-user-dirs-update\n"
-                                                            "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
+    config.getChildFile ("user-dirs.dirs")
+        .replaceWithText ("# written by xdg-user-dirs-update\n"
+                          "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
     home.getChildFile ("Fetched").createDirectory();
     EXPECT_EQ (LinkToolSheet::downloadFolder(), home.getChildFile ("Fetched"));
+}
+
+TEST_F (LinkSheet, TheTextKeepsWhatTheRowsBelowLeaveInEveryStep)
+{
+    raise (Kind::Other);
+    LinkToolSheet sheet (model());
+    for (const auto phase :
+        { Phase::Failed, Phase::UpdatingTool, Phase::Done, Phase::SetupFailed, Phase::ReportForm, Phase::Sent })
+    {
+        sheet.enter (phase);
+        sheet.setSize (460, sheet.bodyHeight() + SheetBase::frameHeight);
+        const int textHeight = sheet.bodyHeight() - LinkToolSheet::heightFor (phase, 0);
+        SCOPED_TRACE ((int) phase);
+        EXPECT_EQ (sheet.textArea.getHeight(), textHeight + 4);
+        EXPECT_EQ (sheet.textArea.getWidth(), 460 - 36);
+        EXPECT_EQ (sheet.railArea.isEmpty(), phase != Phase::UpdatingTool);
+    }
+    sheet.enter (Phase::UpdatingTool);
+    sheet.setSize (460, sheet.bodyHeight() + SheetBase::frameHeight);
+    EXPECT_EQ (sheet.railArea.getHeight(), 6);
+    EXPECT_EQ (sheet.statusArea.getY(), sheet.railArea.getBottom() + 4);
+    EXPECT_EQ (sheet.recordButton.getY(), sheet.statusArea.getBottom() + 10);
+
+    // A longer detail makes the sheet taller by the added text alone.
+    sheet.enter (Phase::Failed);
+    const int before = sheet.bodyHeight();
+    sheet.failure.detail = juce::String::repeatedString ("a long last line of the tool ", 20);
+    sheet.enter (Phase::Failed);
+    EXPECT_GT (sheet.bodyHeight(), before);
+    juce::TextLayout layout;
+    layout.createLayout (sheet.text(), 460 - 36);
+    EXPECT_EQ (sheet.bodyHeight(), LinkToolSheet::heightFor (Phase::Failed, (int) std::ceil (layout.getHeight())));
+}
+
+TEST (TickRowPainting, TheTickShowsOnlyWhenTicked)
+{
+    Theme::darkMode = false;
+    TickRow row ("Don't ask again, always record");
+    row.setSize (200, 20);
+    const auto pixelAtTick = [&row]
+    {
+        juce::Image image (juce::Image::ARGB, 200, 20, true);
+        juce::Graphics g (image);
+        row.paintEntireComponent (g, false);
+        return std::make_pair (image.getPixelAt (11, 9), image.getPixelAt (3, 9));
+    };
+    const auto [untickedTick, untickedBox] = pixelAtTick();
+    EXPECT_EQ (untickedTick.getAlpha(), 0);
+    EXPECT_GT (untickedBox.getAlpha(), 128);
+
+    row.onClick();
+    EXPECT_TRUE (row.ticked);
+    const auto [tickedTick, tickedBox] = pixelAtTick();
+    EXPECT_GT (tickedTick.getAlpha(), 100);
+    EXPECT_LT (tickedTick.getRed(), 0x60);
+    EXPECT_EQ (tickedBox, untickedBox);
 }
 
 TEST_F (LinkSheet, TheOverlayShowsTheSheetAndRecentresItPerStep)

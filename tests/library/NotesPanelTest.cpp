@@ -99,6 +99,21 @@ TEST (NotesPanel, CountAndHints)
     EXPECT_EQ (one.panel.list.getWidth(), one.panel.viewport.getWidth());
 }
 
+TEST (NotesPanel, EscapeClearsTheSearchReturnKeepsIt)
+{
+    PanelFixture f (3);
+    f.panel.searchField.setText ("n1", true);
+    SheetModel::pump (30);
+    EXPECT_EQ (f.sheet.model->noteSearchText, "n1");
+    f.panel.searchField.onReturnKey();
+    EXPECT_EQ (f.panel.searchField.getText(), "n1");
+    f.panel.searchField.onEscapeKey();
+    SheetModel::pump (30);
+    EXPECT_TRUE (f.sheet.model->noteSearchText.isEmpty());
+    f.panel.refresh();
+    EXPECT_EQ (f.panel.rows.size(), 3u);
+}
+
 TEST (NotesPanel, OnlyAPlainClickBelowTheRowsClearsTheSelection)
 {
     PanelFixture f (2);

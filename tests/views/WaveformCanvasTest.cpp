@@ -146,6 +146,22 @@ TEST_F (WaveformCanvasPaint, TheLoopBandIsFaintUntilTheLoopIsEnabled)
     EXPECT_EQ (image.getPixelAt (150, 30).getARGB(), Theme::accent().getARGB());
 }
 
+TEST_F (WaveformCanvasPaint, TheWaveformInsideAnEnabledLoopTakesTheLoopColour)
+{
+    Theme::darkMode = false;
+    WaveformPeaks peaks;
+    peaks.minima.assign (4096, -0.25f);
+    peaks.maxima.assign (4096, 0.25f);
+    PlayerModelProbe::installPeaks (model, peaks);
+    model.loopA = 10.0;
+    model.loopB = 20.0;
+    model.loopEnabled = true;
+    model.setPlayhead (90.0);
+    const auto image = snapshot (canvas);
+    EXPECT_EQ (image.getPixelAt (150, 45).getARGB(), 0xffa9bdf2u);
+    EXPECT_EQ (image.getPixelAt (500, 45).getARGB(), 0xff4a4e57u);
+}
+
 TEST_F (WaveformCanvasPaint, TheCentreLineNeedsFivePixelsOfHeight)
 {
     const auto columnHasInk = [] (const juce::Image& image)

@@ -46,20 +46,34 @@ juce::Point<int> MainComponent::minimumSize (bool notesPanelVisible, bool eqPane
 }
 
 MainComponent::MainComponent()
-    : model (std::make_unique<PlayerModel> (nullptr))
+    : model (std::make_unique<PlayerModel> (nullptr)),
+      sidebar (std::make_unique<Sidebar> (*model, model->recordingAvailable())),
+      notesPanel (std::make_unique<NotesPanel> (*model)),
+      promptOverlay (std::make_unique<PromptOverlay> (*model))
 {
+    addAndMakeVisible (*sidebar);
+    addChildComponent (*notesPanel);
+    notesViewer = std::make_unique<NotesViewer> (*model);
+    addChildComponent (*notesViewer);
+    addChildComponent (*promptOverlay);
+    dropOverlay = std::make_unique<DropOverlay>();
+    addChildComponent (*dropOverlay);
+
     lastDarkMode = model->darkMode;
     lastNotesPanelVisible = model->notesPanelVisible;
     lastEQPanelVisible = model->eqPanelVisible;
     lastKeyboardVisible = model->keyboardVisible;
+    notesPanel->setVisible (model->notesPanelVisible);
     model->addChangeListener (this);
     setWantsKeyboardFocus (true);
+    addMouseListener (this, true);
     setSize (1180, 760);
     setAppAppearanceDark (Theme::darkMode);
 }
 
 MainComponent::~MainComponent()
 {
+    removeMouseListener (this);
     model->removeChangeListener (this);
 }
 
@@ -68,40 +82,88 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     updatePanels();
 }
 
+bool MainComponent::anySheetPending() const
+{
+    const auto& m = *model;
+    return m.notePrompt || m.groupPrompt || m.noteGroupPrompt || m.infoPrompt || m.stagedImports || m.pendingDelete
+           || m.pendingNoteDelete || m.linkToolPrompt;
+}
+
+void MainComponent::applyTheme()
+{
+    if (auto* lookAndFeel = dynamic_cast<OrvantheLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        lookAndFeel->applyTheme();
+    setAppAppearanceDark (Theme::darkMode);
+    if (auto* window = dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent()))
+    {
+        window->setBackgroundColour (Theme::windowBackground());
+        window->setOpaque (true);
+        window->repaint();
+    }
+    sendLookAndFeelChange();
+
+    // Text fields keep the colours they were given, so they are told again.
+    auto& search = sidebar->searchBox;
+    search.setColour (juce::TextEditor::textColourId, Theme::ink());
+    search.applyColourToAllText (Theme::ink());
+    search.setTextToShowWhenEmpty ("Search", Theme::inkMuted());
+    sidebar->clearButton.colour = Theme::inkMuted();
+    sidebar->sortButton.colour = Theme::inkMuted();
+    sidebar->linkField.themeChanged();
+    sidebar->repaint();
+    notesPanel->applyTheme();
+    notesPanel->repaint();
+    notesViewer->applyTheme();
+    notesViewer->repaint();
+    repaint();
+}
+
 void MainComponent::updatePanels()
 {
     auto& m = *model;
-    auto* window = dynamic_cast<MainWindow*> (getTopLevelComponent());
     if (m.darkMode != lastDarkMode)
     {
         lastDarkMode = m.darkMode;
-        if (auto* lookAndFeel = dynamic_cast<OrvantheLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
-            lookAndFeel->applyTheme();
-        setAppAppearanceDark (Theme::darkMode);
-        if (window != nullptr)
-        {
-            window->setBackgroundColour (Theme::windowBackground());
-            window->repaint();
-        }
-        sendLookAndFeelChange();
-        repaint();
+        applyTheme();
     }
 
-    if (m.notesPanelVisible != lastNotesPanelVisible || m.eqPanelVisible != lastEQPanelVisible
-        || m.keyboardVisible != lastKeyboardVisible)
+    const bool notesPanelChanged = m.notesPanelVisible != lastNotesPanelVisible;
+    if (notesPanelChanged)
     {
         lastNotesPanelVisible = m.notesPanelVisible;
+        notesPanel->setVisible (m.notesPanelVisible);
+    }
+
+    if (notesPanelChanged || m.eqPanelVisible != lastEQPanelVisible || m.keyboardVisible != lastKeyboardVisible)
+    {
         lastEQPanelVisible = m.eqPanelVisible;
         lastKeyboardVisible = m.keyboardVisible;
-        if (window != nullptr)
+        if (auto* window = dynamic_cast<MainWindow*> (getTopLevelComponent()))
             window->applyResizeLimits();
         resized();
     }
+
+    if (m.notesViewerOpen != lastNotesViewerOpen)
+    {
+        lastNotesViewerOpen = m.notesViewerOpen;
+        notesViewer->setVisible (m.notesViewerOpen);
+        if (m.notesViewerOpen)
+            notesViewer->toFront (false);
+        promptOverlay->toFront (false);
+        if (isShowing())
+            grabKeyboardFocus();
+    }
+
+    notesViewer->refresh();
+    sidebar->refresh();
+    notesPanel->refresh();
+    promptOverlay->update();
 
     if (const auto track = m.selectedTrack())
         MediaKeys::setNowPlaying (m.playing, track->title, track->soloist);
     else
         MediaKeys::setNowPlaying (false, {}, {});
+    repaint();
 }
 
 juce::Point<int> MainComponent::minimumSize() const
@@ -120,21 +182,68 @@ void MainComponent::parentHierarchyChanged()
         grabKeyboardFocus();
 }
 
-bool MainComponent::keyPressed (const juce::KeyPress& key)
+void MainComponent::focusGained (FocusChangeType)
 {
-    // Matched on the key code: X11 delivers Ctrl+letter as a control character.
-    if (key.getKeyCode() == juce::KeyPress::F11Key && ! key.getModifiers().isAnyModifierKeyDown())
+    // A sheet raised before the window had the focus (files on the command line) could not take
+    // it then; the window's focus goes to the sheet as soon as the window gets it.
+    if (auto* sheet = promptOverlay->sheet.get(); sheet != nullptr && promptOverlay->isVisible())
     {
-        toggleNativeFullScreen (*this);
-        return true;
+        sheet->focusFirst();
+        if (! sheet->hasKeyboardFocus (true))
+            sheet->grabKeyboardFocus();
     }
-    if (key.getModifiers() == juce::ModifierKeys::ctrlModifier && (key.getKeyCode() == 'Q' || key.getKeyCode() == 'q'))
+}
+
+void MainComponent::resized()
+{
+    const auto layout = layoutFor (getWidth(), getHeight(), lastNotesPanelVisible);
+    sidebar->setBounds (layout.sidebar);
+    notesPanel->setBounds (layout.notesPanel);
+    notesViewer->setBounds (layout.notesViewer);
+    if (notesViewer->backAnchor != layout.notesViewerBackButton)
     {
-        if (auto* app = juce::JUCEApplicationBase::getInstance())
-            app->systemRequestedQuit();
-        return true;
+        notesViewer->backAnchor = layout.notesViewerBackButton;
+        notesViewer->resized();
     }
-    return false;
+    promptOverlay->setBounds (layout.overlays);
+    dropOverlay->setBounds (layout.overlays);
+}
+
+bool MainComponent::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return std::any_of (files.begin(), files.end(), [] (const juce::String& path) { return DropOverlay::isImportable (path); });
+}
+
+void MainComponent::fileDragEnter (const juce::StringArray& files, int, int)
+{
+    dropOverlay->fileCount = DropOverlay::importableCount (files);
+    dropOverlay->setVisible (true);
+    dropOverlay->toFront (false);
+    dropOverlay->repaint();
+}
+
+void MainComponent::fileDragExit (const juce::StringArray&)
+{
+    dropOverlay->setVisible (false);
+}
+
+void MainComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    dropOverlay->setVisible (false);
+    std::vector<juce::File> dropped;
+    for (const auto& path : files)
+        dropped.emplace_back (path);
+    model->importFiles (dropped);
+}
+
+void MainComponent::mouseDown (const juce::MouseEvent& e)
+{
+    if (anySheetPending())
+        return;
+    // A click outside a focused text field gives the keys back to the key map.
+    auto* editor = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+    if (editor != nullptr && e.eventComponent != editor && ! editor->isParentOf (e.eventComponent))
+        grabKeyboardFocus();
 }
 
 } // namespace orvanthe

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "app/DropOverlay.h"
+#include "library/NotesPanel.h"
+#include "library/NotesViewer.h"
+#include "library/PromptOverlay.h"
+#include "library/Sidebar.h"
 #include "player/PlayerModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,10 +12,11 @@
 namespace orvanthe
 {
 
-/** The main window's root view: owns the player model, follows its change messages (theme,
-    window limits, now-playing information), lays out the panels and paints the window background
-    in the theme. The panels and the key map join it as they land. Message thread only. */
-class MainComponent : public juce::Component, private juce::ChangeListener
+/** The main window's root view: owns the player model and every panel, follows the model's
+    change messages (theme, panel visibility, window limits, the views' contents, the pending
+    sheet, now-playing information), lays out the panels and holds the global key map.
+    Message thread only. */
+class MainComponent : public juce::Component, public juce::FileDragAndDropTarget, private juce::ChangeListener
 {
 public:
     /** Where each part of the window goes for a window of the given size. */
@@ -42,15 +48,49 @@ public:
     /** The smallest size for the panels shown now. */
     juce::Point<int> minimumSize() const;
 
-    void paint (juce::Graphics& g) override;
+    /** Where the mouse pointer is when a key is pressed; only plain Up and Down depend on it. */
+    enum class PointerArea
+    {
+        None,
+        Sidebar,
+        NotesPanel
+    };
+
+    /** The global key map; `area` stands for the pointer's place. */
+    bool handleKey (const juce::KeyPress& key, PointerArea area);
+
+    void mouseDown (const juce::MouseEvent& e) override;
     void parentHierarchyChanged() override;
+    void focusGained (FocusChangeType cause) override;
+    void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+
+    Sidebar& sidebarView() const { return *sidebar; }
+    NotesPanel& notesPanelView() const { return *notesPanel; }
+    NotesViewer& notesViewerView() const { return *notesViewer; }
+    PromptOverlay& promptOverlayView() const { return *promptOverlay; }
+    DropOverlay& dropOverlayView() const { return *dropOverlay; }
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void applyTheme();
+    bool anySheetPending() const;
+    PointerArea pointerArea() const;
 
     std::unique_ptr<PlayerModel> model;
+    std::unique_ptr<Sidebar> sidebar;
+    std::unique_ptr<NotesPanel> notesPanel;
+    std::unique_ptr<NotesViewer> notesViewer;
+    std::unique_ptr<PromptOverlay> promptOverlay;
+    std::unique_ptr<DropOverlay> dropOverlay;
     bool lastDarkMode = false;
+    bool lastNotesViewerOpen = false;
     bool lastNotesPanelVisible = false;
     bool lastEQPanelVisible = false;
     bool lastKeyboardVisible = false;

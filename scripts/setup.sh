@@ -17,7 +17,7 @@ packages=(
   fonts-jetbrains-mono fonts-dejavu-core
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev ffmpeg sox pulseaudio pulseaudio-utils xvfb xauth
-  dbus-daemon dbus-bin
+  dbus-daemon dbus-bin xdotool
 )
 
 missing=()

@@ -91,5 +91,106 @@ TEST (MainComponent, RepeatedChangeMessagesChangeNothingAndLimitsFollowThePanels
     EXPECT_EQ (component.minimumSize(), juce::Point<int> (1080, 701));
 }
 
+juce::TextEditor* firstEditorIn (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+            return editor;
+        if (auto* inner = firstEditorIn (*child))
+            return inner;
+    }
+    return nullptr;
+}
+
+std::vector<StagedImport> stagedFiles (int count)
+{
+    std::vector<StagedImport> staged (static_cast<size_t> (count));
+    for (auto& import : staged)
+        import.title = "Take";
+    return staged;
+}
+
+struct MainComponentFixture : ::testing::Test
+{
+    test::TempFolder library;
+    test::ScopedEnvironmentVariable root { "ORVANTHE_LIBRARY_ROOT", library.path().getFullPathName() };
+    MainComponent component;
+    PlayerModel& model = component.playerModel();
+};
+
+TEST_F (MainComponentFixture, PanelsTakeTheirPlacesAndFollowTheNotesPanel)
+{
+    model.notesPanelVisible = false;
+    component.updatePanels();
+    EXPECT_FALSE (component.notesPanelView().isVisible());
+    EXPECT_EQ (component.sidebarView().getBounds(), juce::Rectangle<int> (10, 10, 260, 740));
+    EXPECT_EQ (component.promptOverlayView().getBounds(), juce::Rectangle<int> (0, 0, 1180, 760));
+
+    model.notesPanelVisible = true;
+    component.updatePanels();
+    EXPECT_TRUE (component.notesPanelView().isVisible());
+    EXPECT_EQ (component.notesPanelView().getBounds(), juce::Rectangle<int> (950, 10, 220, 740));
+    EXPECT_EQ (component.notesViewerView().backAnchor, juce::Rectangle<int> (951, 665, 198, 40));
+}
+
+TEST_F (MainComponentFixture, RepeatedChangeMessagesTouchNoVisibility)
+{
+    model.notesPanelVisible = true;
+    component.updatePanels();
+    // Hidden behind the component's back: only a change of the model's flag may show it again.
+    component.notesPanelView().setVisible (false);
+    component.updatePanels();
+    component.updatePanels();
+    EXPECT_FALSE (component.notesPanelView().isVisible());
+    EXPECT_FALSE (component.promptOverlayView().isVisible());
+}
+
+TEST_F (MainComponentFixture, ASheetOfTheSameKindKeepsItsObjectAndText)
+{
+    model.stagedImports = stagedFiles (1);
+    component.updatePanels();
+    auto& overlay = component.promptOverlayView();
+    ASSERT_EQ (overlay.kind, PromptOverlay::Kind::NameImports);
+    auto* const sheet = overlay.sheet.get();
+    ASSERT_NE (sheet, nullptr);
+    EXPECT_TRUE (overlay.isVisible());
+    auto* editor = firstEditorIn (*sheet);
+    ASSERT_NE (editor, nullptr);
+    editor->setText ("Typed by hand");
+
+    model.speed = 1.1;
+    component.updatePanels();
+    component.updatePanels();
+    EXPECT_EQ (overlay.sheet.get(), sheet);
+    EXPECT_EQ (editor->getText(), "Typed by hand");
+
+    // Another set of staged files replaces the sheet.
+    model.stagedImports = stagedFiles (2);
+    component.updatePanels();
+    ASSERT_NE (overlay.sheet, nullptr);
+    EXPECT_NE (firstEditorIn (*overlay.sheet)->getText(), "Typed by hand");
+
+    model.stagedImports.reset();
+    component.updatePanels();
+    EXPECT_EQ (overlay.sheet, nullptr);
+    EXPECT_FALSE (overlay.isVisible());
+}
+
+TEST_F (MainComponentFixture, OpeningTheNotesViewerKeepsAPendingSheetAboveIt)
+{
+    model.stagedImports = stagedFiles (1);
+    component.updatePanels();
+    model.notesViewerOpen = true;
+    component.updatePanels();
+    EXPECT_TRUE (component.notesViewerView().isVisible());
+    EXPECT_GT (component.getIndexOfChildComponent (&component.promptOverlayView()),
+               component.getIndexOfChildComponent (&component.notesViewerView()));
+
+    model.notesViewerOpen = false;
+    component.updatePanels();
+    EXPECT_FALSE (component.notesViewerView().isVisible());
+}
+
 } // namespace
 } // namespace orvanthe

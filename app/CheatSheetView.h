@@ -1,0 +1,28 @@
+#pragma once
+
+#include "player/PlayerModel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace orvanthe
+{
+
+/** The list of keyboard shortcuts and mouse gestures, keys in bold on the left. The rows are
+    fixed when it is built. Message thread only. */
+class CheatSheetView : public juce::Component
+{
+public:
+    explicit CheatSheetView (bool pauseInPlace);
+    ~CheatSheetView() override;
+
+    void paint (juce::Graphics& g) override;
+
+    /** The content for the player area's call-out: clears the model's open flag when the
+        call-out goes away, if the model still exists. */
+    static std::unique_ptr<CheatSheetView> forModel (PlayerModel& model);
+
+    std::vector<std::pair<juce::String, juce::String>> rows;
+    int keysWidth = 92;
+};
+
+} // namespace orvanthe

@@ -1,5 +1,6 @@
 #include "app/MainComponent.h"
 
+#include "app/CheatSheetView.h"
 #include "app/MainWindow.h"
 #include "app/MediaKeys.h"
 #include "app/OrvantheLookAndFeel.h"
@@ -48,10 +49,13 @@ juce::Point<int> MainComponent::minimumSize (bool notesPanelVisible, bool eqPane
 MainComponent::MainComponent()
     : model (std::make_unique<PlayerModel> (nullptr)),
       sidebar (std::make_unique<Sidebar> (*model, model->recordingAvailable())),
+      waveformPanel (std::make_unique<WaveformPanel> (*model)),
       notesPanel (std::make_unique<NotesPanel> (*model)),
       promptOverlay (std::make_unique<PromptOverlay> (*model))
 {
     addAndMakeVisible (*sidebar);
+    addAndMakeVisible (*waveformPanel);
+    waveformPanel->cheatSheetContent = [] (bool pauseInPlace) { return std::make_unique<CheatSheetView> (pauseInPlace); };
     addChildComponent (*notesPanel);
     notesViewer = std::make_unique<NotesViewer> (*model);
     addChildComponent (*notesViewer);
@@ -156,6 +160,7 @@ void MainComponent::updatePanels()
 
     notesViewer->refresh();
     sidebar->refresh();
+    waveformPanel->refresh();
     notesPanel->refresh();
     promptOverlay->update();
 
@@ -198,6 +203,7 @@ void MainComponent::resized()
 {
     const auto layout = layoutFor (getWidth(), getHeight(), lastNotesPanelVisible);
     sidebar->setBounds (layout.sidebar);
+    waveformPanel->setBounds (layout.waveformPanel);
     notesPanel->setBounds (layout.notesPanel);
     notesViewer->setBounds (layout.notesViewer);
     if (notesViewer->backAnchor != layout.notesViewerBackButton)

@@ -6,6 +6,7 @@
 #include "library/PromptOverlay.h"
 #include "library/Sidebar.h"
 #include "player/PlayerModel.h"
+#include "views/WaveformPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -72,6 +73,7 @@ public:
     void fileDragExit (const juce::StringArray& files) override;
 
     Sidebar& sidebarView() const { return *sidebar; }
+    WaveformPanel& waveformPanelView() const { return *waveformPanel; }
     NotesPanel& notesPanelView() const { return *notesPanel; }
     NotesViewer& notesViewerView() const { return *notesViewer; }
     PromptOverlay& promptOverlayView() const { return *promptOverlay; }
@@ -85,6 +87,7 @@ private:
 
     std::unique_ptr<PlayerModel> model;
     std::unique_ptr<Sidebar> sidebar;
+    std::unique_ptr<WaveformPanel> waveformPanel;
     std::unique_ptr<NotesPanel> notesPanel;
     std::unique_ptr<NotesViewer> notesViewer;
     std::unique_ptr<PromptOverlay> promptOverlay;

@@ -125,12 +125,14 @@ TEST_F (MainComponentFixture, PanelsTakeTheirPlacesAndFollowTheNotesPanel)
     component.updatePanels();
     EXPECT_FALSE (component.notesPanelView().isVisible());
     EXPECT_EQ (component.sidebarView().getBounds(), juce::Rectangle<int> (10, 10, 260, 740));
+    EXPECT_EQ (component.waveformPanelView().getBounds(), juce::Rectangle<int> (280, 10, 890, 740));
     EXPECT_EQ (component.promptOverlayView().getBounds(), juce::Rectangle<int> (0, 0, 1180, 760));
 
     model.notesPanelVisible = true;
     component.updatePanels();
     EXPECT_TRUE (component.notesPanelView().isVisible());
     EXPECT_EQ (component.notesPanelView().getBounds(), juce::Rectangle<int> (950, 10, 220, 740));
+    EXPECT_EQ (component.waveformPanelView().getBounds(), juce::Rectangle<int> (280, 10, 660, 740));
     EXPECT_EQ (component.notesViewerView().backAnchor, juce::Rectangle<int> (951, 665, 198, 40));
 }
 

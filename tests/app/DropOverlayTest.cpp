@@ -75,7 +75,9 @@ TEST (DropOverlay, PaintsTheCardAndSurvivesATinySize)
     {
         overlay.setSize (size, size);
         if (size > 0)
+        {
             EXPECT_FALSE (overlay.createComponentSnapshot (overlay.getLocalBounds()).isNull());
+        }
     }
     overlay.setSize (400, 300);
     const auto image = overlay.createComponentSnapshot (overlay.getLocalBounds());

@@ -120,6 +120,11 @@ void MainComponent::applyTheme()
     notesViewer->applyTheme();
     notesViewer->repaint();
     repaint();
+
+    // Windows of their own, the about window among them, draw in the theme of the moment.
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        desktop.getComponent (i)->repaint();
 }
 
 void MainComponent::updatePanels()

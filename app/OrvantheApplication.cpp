@@ -1,5 +1,6 @@
 #include "app/OrvantheApplication.h"
 
+#include "app/AboutWindow.h"
 #include "app/AppFonts.h"
 #include "app/CommandLineFiles.h"
 #include "app/MainComponent.h"
@@ -88,6 +89,7 @@ void OrvantheApplication::shutdown()
     tooltipWindow = nullptr;
     AudioOutput::shared().shutdown();
     MediaKeys::uninstall();
+    AboutWindow::instance = nullptr;
     terminationSignal = nullptr;
     singleInstance = nullptr;
     AppFonts::releaseBundledFonts();
@@ -122,8 +124,10 @@ juce::PopupMenu OrvantheApplication::getMenuForIndex (int topLevelMenuIndex, con
     juce::PopupMenu menu;
     if (topLevelMenuIndex == 0)
     {
+        menu.addItem (About, "About Orvanthe");
         if (Updater::isConfigured())
             menu.addItem (CheckForUpdates, "Check for Updates\xe2\x80\xa6");
+        menu.addSeparator();
         juce::PopupMenu::Item quitItem ("Quit");
         quitItem.itemID = Quit;
         quitItem.shortcutKeyDescription = "Ctrl+Q";
@@ -149,6 +153,9 @@ void OrvantheApplication::menuItemSelected (int menuItemID, int)
 {
     switch (menuItemID)
     {
+        case About:
+            AboutWindow::show();
+            break;
         case CheckForUpdates:
             Updater::checkForUpdates();
             break;

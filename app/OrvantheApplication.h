@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppVersion.h"
 #include "app/MainWindow.h"
 #include "app/OrvantheLookAndFeel.h"
 #include "app/SingleInstance.h"
@@ -30,7 +31,7 @@ public:
     ~OrvantheApplication() override;
 
     const juce::String getApplicationName() override { return "Orvanthe"; }
-    const juce::String getApplicationVersion() override { return "1.8.10"; }
+    const juce::String getApplicationVersion() override { return appVersion; }
     /** True for JUCE: its own hand-over does nothing on Linux and would just stop a second
         launch. `SingleInstance` keeps one program per library instead. */
     bool moreThanOneInstanceAllowed() override { return true; }

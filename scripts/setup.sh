@@ -15,6 +15,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   libpulse-dev libglib2.0-dev
   fonts-jetbrains-mono fonts-dejavu-core
+  # the libraries whose copyright files the about window carries (the -dev packages pull them in)
+  librubberband2 libtag1v5 libavcodec59 libpulse0 libglib2.0-0 libcurl4 libx11-6
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev ffmpeg sox pulseaudio pulseaudio-utils xvfb xauth
   dbus-daemon dbus-bin xdotool

@@ -20,6 +20,8 @@ std::vector<MenuItemText> itemsOf (const juce::PopupMenu& menu)
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& item = it.getItem();
+        if (item.isSeparator)
+            continue;
         items.push_back ({ item.itemID, item.text, item.shortcutKeyDescription, item.isEnabled, item.isTicked });
     }
     return items;
@@ -31,9 +33,11 @@ TEST (ApplicationMenu, NamesTextsAndShortcutsBeforeTheWindowExists)
     EXPECT_EQ (app.getMenuBarNames(), juce::StringArray ({ "Orvanthe", "View", "Playback" }));
 
     const auto application = itemsOf (app.getMenuForIndex (0, "Orvanthe"));
-    ASSERT_EQ (application.size(), 1u) << "no update item: updates are not configured";
-    EXPECT_EQ (application[0].text, "Quit");
-    EXPECT_EQ (application[0].shortcut, "Ctrl+Q");
+    ASSERT_EQ (application.size(), 2u) << "no update item: updates are not configured";
+    EXPECT_EQ (application[0].id, OrvantheApplication::About);
+    EXPECT_EQ (application[0].text, "About Orvanthe");
+    EXPECT_EQ (application[1].text, "Quit");
+    EXPECT_EQ (application[1].shortcut, "Ctrl+Q");
 
     const auto view = itemsOf (app.getMenuForIndex (1, "View"));
     ASSERT_EQ (view.size(), 1u);

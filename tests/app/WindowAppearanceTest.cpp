@@ -1,3 +1,5 @@
+#include "app/AboutView.h"
+#include "app/AboutWindow.h"
 #include "app/WindowAppearance.h"
 #include "tests/app/XServerTest.h"
 
@@ -71,6 +73,22 @@ TEST_F (WindowAppearance, EveryWindowTakesTheVariantAndLaterOnesToo)
     setAppAppearanceDark (false);
     EXPECT_EQ (variantOf (*first), "light");
     EXPECT_EQ (variantOf (*later), "light");
+}
+
+TEST_F (WindowAppearance, TheAboutAndLicenceWindowsTakeTheVariant)
+{
+    setAppAppearanceDark (true);
+    AboutWindow::show();
+    EXPECT_EQ (variantOf (*AboutWindow::instance), "dark");
+    juce::Component::SafePointer<juce::DialogWindow> licence (AboutView::showLicence (acknowledgements().front()));
+    ASSERT_NE (licence, nullptr);
+    EXPECT_EQ (variantOf (*licence), "dark");
+
+    licence->exitModalState (0);
+    for (int i = 0; i < 200 && licence != nullptr; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_EQ (licence, nullptr) << "a dismissed licence dialog is destroyed";
+    AboutWindow::instance = nullptr;
 }
 
 TEST_F (WindowAppearance, FullScreenNeedsAWindowAndAWindowManager)

@@ -1,0 +1,40 @@
+#include "app/AboutWindow.h"
+
+#include "app/AboutView.h"
+#include "app/Theme.h"
+#include "app/WindowAppearance.h"
+
+namespace orvanthe
+{
+
+std::unique_ptr<AboutWindow> AboutWindow::instance;
+
+AboutWindow::AboutWindow() : juce::DocumentWindow ("About Orvanthe", Theme::surface(), juce::DocumentWindow::closeButton)
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (std::make_unique<AboutView>().release(), true);
+    setResizable (false, false);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+}
+
+AboutWindow::~AboutWindow() = default;
+
+void AboutWindow::show()
+{
+    if (instance != nullptr)
+    {
+        instance->toFront (true);
+        return;
+    }
+    instance = std::make_unique<AboutWindow>();
+    applyAppAppearance (*instance);
+}
+
+void AboutWindow::closeButtonPressed()
+{
+    // Destroys this window; nothing of it may be touched after.
+    instance.reset();
+}
+
+} // namespace orvanthe

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <memory>
+
+namespace orvanthe
+{
+
+/** The one about window: opened or brought to the front by the application menu, destroyed by
+    its close button or at shutdown. Message thread only. */
+class AboutWindow : public juce::DocumentWindow
+{
+public:
+    AboutWindow();
+    ~AboutWindow() override;
+
+    /** Opens the about window, or brings the open one to the front. */
+    static void show();
+
+    void closeButtonPressed() override;
+
+    /** The open window; empty while there is none. */
+    static std::unique_ptr<AboutWindow> instance;
+};
+
+} // namespace orvanthe

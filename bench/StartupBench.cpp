@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -351,9 +352,11 @@ private:
     std::unique_ptr<XImage, ImageDeleter> snapshot;
 };
 
-/** One start of the program: the times to its mapped and painted window, and its quit. */
+/** One start of the program: the times to its first window, to the mapping of the window that
+    was painted, to the paint, and its quit. */
 struct Run
 {
+    double firstWindowSeconds = 0.0; // JUCE maps a small window while the main window is set up
     double mappedSeconds = 0.0;
     double paintedSeconds = 0.0;
     double cpuToPaintSeconds = 0.0;
@@ -381,15 +384,17 @@ Run startAndQuit (ScreenProbe& screen, int tracks)
         return run;
     }
 
+    std::map<Window, double> firstSeen;
     while (true)
     {
-        // Looked up on every poll: the program may replace its first window.
+        // Looked up on every poll: the program replaces its first window while setting it up.
         const auto window = screen.findMainWindow (child.id());
-        if (window != 0 && run.mappedSeconds == 0.0)
-            run.mappedSeconds = secondsSince (start);
+        if (window != 0 && firstSeen.count (window) == 0)
+            firstSeen[window] = secondsSince (start);
         if (window != 0 && screen.isPainted (window))
         {
             run.paintedSeconds = secondsSince (start);
+            run.mappedSeconds = firstSeen[window];
             break;
         }
         if (secondsSince (start) > patienceSeconds || child.hasExited())
@@ -400,6 +405,9 @@ Run startAndQuit (ScreenProbe& screen, int tracks)
         std::this_thread::sleep_for (pollInterval);
     }
     run.cpuToPaintSeconds = child.cpuSeconds();
+    run.firstWindowSeconds = std::min_element (firstSeen.begin(), firstSeen.end(),
+                                               [] (const auto& a, const auto& b) { return a.second < b.second; })
+                                 ->second;
 
     std::this_thread::sleep_for (settleTime);
     const auto status = child.terminate (run.quitSeconds);
@@ -440,7 +448,7 @@ void measure (benchmark::State& state, Measure which)
         return;
     }
     const auto tracks = (int) state.range (0);
-    std::vector<double> mapped, painted, cpu, quit;
+    std::vector<double> firstWindow, mapped, painted, cpu, quit;
     for (auto _ : state)
     {
         const auto run = startAndQuit (screen, tracks);
@@ -449,6 +457,7 @@ void measure (benchmark::State& state, Measure which)
             state.SkipWithError (run.problem.toRawUTF8());
             return;
         }
+        firstWindow.push_back (run.firstWindowSeconds);
         mapped.push_back (run.mappedSeconds);
         painted.push_back (run.paintedSeconds);
         cpu.push_back (run.cpuToPaintSeconds);
@@ -457,6 +466,7 @@ void measure (benchmark::State& state, Measure which)
     }
     if (which == Measure::painted)
     {
+        state.counters["first_window_ms"] = 1000.0 * bench::median (firstWindow);
         state.counters["mapped_ms"] = 1000.0 * bench::median (mapped);
         state.counters["painted_ms"] = 1000.0 * bench::median (painted);
         state.counters["cpu_to_paint_ms"] = 1000.0 * bench::median (cpu);
@@ -477,8 +487,8 @@ void StartupQuit (benchmark::State& state)
     measure (state, Measure::quit);
 }
 
-BENCHMARK (Startup)->ArgName ("tracks")->Arg (0)->Arg (1000)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (6);
-BENCHMARK (StartupQuit)->ArgName ("tracks")->Arg (0)->Arg (1000)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (6);
+BENCHMARK (Startup)->ArgName ("tracks")->Arg (0)->Arg (1000)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
+BENCHMARK (StartupQuit)->ArgName ("tracks")->Arg (0)->Arg (1000)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
 
 } // namespace
 } // namespace orvanthe

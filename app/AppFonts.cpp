@@ -4,6 +4,8 @@
 
 #include <OrvantheResources.h>
 
+#include <fontconfig/fontconfig.h>
+
 namespace orvanthe
 {
 namespace
@@ -22,12 +24,39 @@ juce::Typeface::Ptr carried (const char* data, int size)
     return dynamic_cast<CarriedTypeface&> (*typeface).isValid() ? typeface : nullptr;
 }
 
+/** Which of `families` fontconfig knows. Asked one family at a time: listing every installed
+    family opens every font file, which took longer than the rest of the start-up. */
+juce::StringArray installedOf (const juce::StringArray& families)
+{
+    juce::StringArray installed;
+    // A configuration of our own, destroyed after: fontconfig's shared one is never freed.
+    auto* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr)
+        return installed;
+    for (const auto& family : families)
+    {
+        auto* pattern = FcPatternCreate();
+        auto* properties = FcObjectSetBuild (FC_FAMILY, nullptr);
+        FcPatternAddString (pattern, FC_FAMILY, reinterpret_cast<const FcChar8*> (family.toRawUTF8()));
+        if (auto* fonts = FcFontList (config, pattern, properties))
+        {
+            if (fonts->nfont > 0)
+                installed.add (family);
+            FcFontSetDestroy (fonts);
+        }
+        FcObjectSetDestroy (properties);
+        FcPatternDestroy (pattern);
+    }
+    FcConfigDestroy (config);
+    return installed;
+}
+
 } // namespace
 
 void AppFonts::registerBundledFonts()
 {
     if (! registered)
-        registerBundledFonts (juce::Font::findAllTypefaceNames());
+        registerBundledFonts (installedOf (preferredFamilies));
 }
 
 void AppFonts::registerBundledFonts (const juce::StringArray& installedFamilies)

@@ -10,14 +10,19 @@
 namespace orvanthe
 {
 MainWindow::MainWindow (juce::MenuBarModel* menu)
-    : juce::DocumentWindow ("Orvanthe", Theme::windowBackground(), juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow ("Orvanthe", Theme::windowBackground(), juce::DocumentWindow::allButtons, false)
 {
     setUsingNativeTitleBar (true);
     setMenuBar (menu);
-    content = new MainComponent();
-    setContentOwned (content, true);
+    auto owned = std::make_unique<MainComponent>();
+    content = owned.get();
+    setContentOwned (owned.release(), true);
     setResizable (true, false);
     applyResizeLimits();
+    // Onto the desktop once it is set up (each of the calls above would otherwise make a new
+    // native window, one of them shown unpainted), and before the placement, whose frame sizes
+    // need the native window.
+    addToDesktop (getDesktopWindowStyleFlags());
     centreWithSize (getWidth(), getHeight());
     restorePlacement();
     setVisible (true);

@@ -27,6 +27,15 @@ juce::Rectangle<int> contentArea (const juce::Component& view)
     return view.getLocalBounds().withTrimmedTop (headerHeight + 1).reduced (24, 18);
 }
 
+/** The rows' rounded hover background. */
+void fillWhileHovered (juce::Graphics& g, const FlatButtonBase& row)
+{
+    if (! row.hover)
+        return;
+    g.setColour (Theme::hover());
+    g.fillRoundedRectangle (row.getLocalBounds().toFloat(), 3.0f);
+}
+
 /** One licence text, read-only, with a "Done" button that closes the dialog holding it. */
 class LicenceSheet : public juce::Component
 {
@@ -87,11 +96,7 @@ AboutView::AckRow::~AckRow() = default;
 void AboutView::AckRow::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
-    if (hover)
-    {
-        g.setColour (Theme::hover());
-        g.fillRoundedRectangle (bounds, 3.0f);
-    }
+    fillWhileHovered (g, *this);
 
     const auto pillFont = AppFonts::font (9.0f, AppFonts::Weight::Bold);
     const float pillWidth = pillFont.getStringWidthFloat (acknowledgement.licence) + 10.0f;
@@ -130,25 +135,11 @@ AboutView::AutoUpdateRow::~AutoUpdateRow() = default;
 void AboutView::AutoUpdateRow::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
-    if (hover)
-    {
-        g.setColour (Theme::hover());
-        g.fillRoundedRectangle (bounds, 3.0f);
-    }
+    fillWhileHovered (g, *this);
 
     const float bx = (22.0f - 13.0f) / 2.0f;
     const float by = (bounds.getHeight() - 13.0f) / 2.0f;
-    g.setColour (Theme::line());
-    g.drawRoundedRectangle (bx + 0.5f, by + 0.5f, 12.0f, 12.0f, 2.0f, 1.0f);
-    if (on)
-    {
-        juce::Path tick;
-        tick.startNewSubPath (bx + 3.0f, by + 6.5f);
-        tick.lineTo (bx + 6.0f, by + 10.0f);
-        tick.lineTo (bx + 10.0f, by + 3.0f);
-        g.setColour (Theme::ink());
-        g.strokePath (tick, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    }
+    drawCheckBox (g, bx, by, on);
 
     g.setColour (Theme::ink());
     g.setFont (AppFonts::font (10.0f, AppFonts::Weight::Regular));

@@ -329,6 +329,20 @@ void drawProgressRail (juce::Graphics& g, juce::Rectangle<float> r, double progr
     g.fillRect (juce::Rectangle<float> (from, r.getY(), to - from, r.getHeight()));
 }
 
+void drawCheckBox (juce::Graphics& g, float x, float y, bool ticked)
+{
+    g.setColour (Theme::line());
+    g.drawRoundedRectangle (x + 0.5f, y + 0.5f, 12.0f, 12.0f, 2.0f, 1.0f);
+    if (! ticked)
+        return;
+    juce::Path tick;
+    tick.startNewSubPath (x + 3.0f, y + 6.5f);
+    tick.lineTo (x + 6.0f, y + 10.0f);
+    tick.lineTo (x + 10.0f, y + 3.0f);
+    g.setColour (Theme::ink());
+    g.strokePath (tick, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
 void drawOutlinedPanel (juce::Graphics& g, float w, float h, float corner, juce::Colour fill)
 {
     g.setColour (fill);

@@ -166,6 +166,10 @@ void drawProgressRail (juce::Graphics& g, juce::Rectangle<float> area, double pr
 /** The same at a given time on JUCE's high-resolution millisecond counter. */
 void drawProgressRail (juce::Graphics& g, juce::Rectangle<float> area, double progress, float radius, double nowMs);
 
+/** A 13 × 13 check box with its top-left corner at (x, y), outlined in the line colour, with a
+    tick in the ink when `ticked`. */
+void drawCheckBox (juce::Graphics& g, float x, float y, bool ticked);
+
 /** The flat box every control and panel of the look is drawn as: (0, 0, w, h) with rounded
     corners filled in `fill`, outlined 1 unit thick in the line colour half a unit inside. */
 void drawOutlinedPanel (juce::Graphics& g, float w, float h, float corner, juce::Colour fill);

@@ -27,18 +27,7 @@ void TickRow::paint (juce::Graphics& g)
     const auto x0 = (float) ((c - 13) / 2);
     const auto y0 = (float) ((h - 13) / 2);
 
-    g.setColour (Theme::line());
-    g.drawRoundedRectangle (x0 + 0.5f, y0 + 0.5f, 12.0f, 12.0f, 2.0f, 1.0f);
-
-    if (ticked)
-    {
-        juce::Path tick;
-        tick.startNewSubPath (x0 + 3.0f, y0 + 6.5f);
-        tick.lineTo (x0 + 6.0f, y0 + 10.0f);
-        tick.lineTo (x0 + 10.0f, y0 + 3.0f);
-        g.setColour (Theme::ink());
-        g.strokePath (tick, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    }
+    drawCheckBox (g, x0, y0, ticked);
 
     const int gap = std::min (w - c, 4);
     g.setColour (hover ? Theme::ink() : Theme::inkMuted());

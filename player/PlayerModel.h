@@ -493,6 +493,9 @@ private:
     /** The selected track inside the store's document, or null; valid until the next edit. */
     const Track* selectedTrackInDocument() const;
     const Track* trackInDocument (const juce::Uuid& id) const;
+    /** Lets go of the selected track: the engine unloads it, playback stops, and its waveform,
+        pyramid and loop go. (PlayerModel_Selection.cpp) */
+    void releaseTrack();
     /** Replaces `peaks`; the only writer, so the silence-trim memo knows which peaks it saw. */
     void installPeaks (std::optional<WaveformPeaks> newPeaks);
     /** Reads the cached peaks, or queues the job that computes and caches them. */

@@ -132,17 +132,8 @@ void PlayerModel::confirmDelete()
 
     if (selectedTrackID && ids.count (*selectedTrackID) != 0)
     {
-        engine.unload();
-        playing = false;
-        selectedTrackID.reset();
-        peaks.reset();
-        ++peaksSerial;
-        pyramid.reset();
-        ++jobToken->pyramidGeneration;
+        releaseTrack();
         setPlayhead (0.0);
-        loopA.reset();
-        loopB.reset();
-        loopEnabled = false;
     }
 
     auto& doc = store->document();

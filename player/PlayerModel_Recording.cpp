@@ -40,18 +40,10 @@ juce::String PlayerModel::startSystemRecording()
 
     // The player empties, and the engine lets go of the track: nothing of ours may be heard
     // in what the recorder captures.
-    engine.unload();
-    playing = false;
+    releaseTrack();
     sidebarSelection.clear();
     noteSelection.clear();
     activeNoteId.reset();
-    loopA.reset();
-    loopB.reset();
-    loopEnabled = false;
-    peaks.reset();
-    ++peaksSerial;
-    pyramid.reset();
-    ++jobToken->pyramidGeneration;
     setPlayhead (0.0);
     sendChangeMessage();
     return {};

@@ -101,6 +101,19 @@ void PlayerModel::select (const juce::Uuid& id, std::optional<bool> autoplay)
     sendChangeMessage();
 }
 
+void PlayerModel::releaseTrack()
+{
+    engine.unload();
+    playing = false;
+    selectedTrackID.reset();
+    installPeaks (std::nullopt);
+    pyramid.reset();
+    ++jobToken->pyramidGeneration;
+    loopA.reset();
+    loopB.reset();
+    loopEnabled = false;
+}
+
 void PlayerModel::installPeaks (std::optional<WaveformPeaks> newPeaks)
 {
     peaks = std::move (newPeaks);

@@ -57,17 +57,9 @@ void PlayerModel::setNotesViewerOpen (bool open)
     else
     {
         // Nothing to go back to: the engine must not keep a track that is no longer shown.
-        engine.unload();
-        selectedTrackID.reset();
+        releaseTrack();
         sidebarSelection.clear();
         activeNoteId.reset();
-        loopA.reset();
-        loopB.reset();
-        loopEnabled = false;
-        peaks.reset();
-        ++peaksSerial;
-        pyramid.reset();
-        ++jobToken->pyramidGeneration;
         speed = 1.0;
         monoSum = false;
         engine.setSpeed (speed);

@@ -40,6 +40,32 @@ juce::String SilentRecorderSource::open (double& sampleRate, int& channels)
     return {};
 }
 
+juce::String FakeSystemSound::open (double& rate, int& channels)
+{
+    rate = sampleRate;
+    channels = 1;
+    return {};
+}
+
+juce::String FakeSystemSound::start (BlockHandler h)
+{
+    handler = std::move (h);
+    return {};
+}
+
+void FakeSystemSound::play (const std::vector<float>& block, juce::int64 frames, int blocksPerPause)
+{
+    ASSERT_TRUE (handler != nullptr);
+    ASSERT_FALSE (block.empty());
+    const auto size = (juce::int64) block.size();
+    for (int n = 0; frames > 0; frames -= size, ++n)
+    {
+        handler (block.data(), (int) std::min (size, frames), 1);
+        if (n % blocksPerPause == blocksPerPause - 1)
+            juce::Thread::sleep (2);
+    }
+}
+
 //==============================================================================
 PlayerHarness::PlayerHarness()
 {

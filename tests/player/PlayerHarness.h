@@ -57,6 +57,24 @@ public:
     void close() override { }
 };
 
+/** Mono sound handed to the recorder by the test, as the sound server's client thread would. */
+class FakeSystemSound : public SystemAudioRecorder::Source
+{
+public:
+    explicit FakeSystemSound (double rate) : sampleRate (rate) { }
+
+    juce::String open (double& rate, int& channels) override;
+    juce::String start (BlockHandler h) override;
+    void close() override { handler = nullptr; }
+
+    /** `frames` frames, `block` after `block` (the last one cut short), pausing after every
+        `blocksPerPause` blocks so the disk writer keeps up. */
+    void play (const std::vector<float>& block, juce::int64 frames, int blocksPerPause);
+
+    const double sampleRate;
+    BlockHandler handler;
+};
+
 /** A player model over a library in a temporary folder, headless: WAV fixtures are generated
     into the library's Media folder, the shared output runs on the fake device, and the engine
     is played by calling its device callback from the test thread. The model's timer fires only

@@ -9,49 +9,6 @@ namespace orvanthe::test
 namespace
 {
 
-/** Sound handed in by the test, as the sound server's client thread would. */
-class FakeSystemSound final : public SystemAudioRecorder::Source
-{
-public:
-    explicit FakeSystemSound (double rate)
-        : sampleRate (rate)
-    {
-    }
-
-    juce::String open (double& rate, int& channels) override
-    {
-        rate = sampleRate;
-        channels = 1;
-        return {};
-    }
-
-    juce::String start (BlockHandler h) override
-    {
-        handler = std::move (h);
-        return {};
-    }
-
-    void close() override { handler = nullptr; }
-
-    /** `seconds` of a constant level, in blocks, waiting for the disk writer now and then. */
-    void play (double seconds, float level)
-    {
-        ASSERT_TRUE (handler != nullptr);
-        const int block = 4096;
-        std::vector<float> samples ((size_t) block, level);
-        auto frames = (juce::int64) (seconds * sampleRate);
-        for (int n = 0; frames > 0; frames -= block, ++n)
-        {
-            handler (samples.data(), (int) std::min<juce::int64> (block, frames), 1);
-            if (n % 8 == 7)
-                juce::Thread::sleep (2);
-        }
-    }
-
-    double sampleRate;
-    BlockHandler handler;
-};
-
 class PlayerRecording : public ::testing::Test
 {
 protected:
@@ -70,6 +27,12 @@ protected:
         auto& model = harness.makeModel (std::move (source));
         model.select (before, true);
         return model;
+    }
+
+    /** `seconds` of a constant level, in blocks as a sound server hands them in. */
+    void play (double seconds, float level)
+    {
+        sound->play (std::vector<float> (4096, level), (juce::int64) (seconds * sound->sampleRate), 8);
     }
 
     static float filePeak (const juce::File& file)
@@ -104,7 +67,7 @@ TEST_F (PlayerRecording, ASilentRecordingBringsThePreviousTrackBack)
 {
     auto& model = makeModel();
     ASSERT_EQ (model.startSystemRecording(), "");
-    sound->play (0.5, 0.0f);
+    play (0.5, 0.0f);
 
     model.stopSystemRecordingAndImport();
 
@@ -118,7 +81,7 @@ TEST_F (PlayerRecording, ARecordingWithSoundIsNormalisedAndOffered)
 {
     auto& model = makeModel();
     ASSERT_EQ (model.startSystemRecording(), "");
-    sound->play (1.0, 0.1f);
+    play (1.0, 0.1f);
 
     model.stopSystemRecordingAndImport();
     EXPECT_TRUE (model.importing);
@@ -137,7 +100,7 @@ TEST_F (PlayerRecording, AnEarlierRecordingOfTheSameMinuteKeepsItsFile)
     for (int i = 0; i < 2; ++i)
     {
         ASSERT_EQ (model.startSystemRecording(), "");
-        sound->play (0.3, 0.5f);
+        play (0.3, 0.5f);
         model.stopSystemRecordingAndImport();
         ASSERT_TRUE (dispatchUntil ([&] { return ! model.importing; }, 20000));
     }
@@ -152,12 +115,12 @@ TEST_F (PlayerRecording, StopsByItselfAtTwentyMinutes)
 {
     auto& model = makeModel (1000.0);
     ASSERT_EQ (model.startSystemRecording(), "");
-    sound->play (1199.0, 0.3f);
+    play (1199.0, 0.3f);
     ASSERT_TRUE (dispatchUntil ([&] { return model.recorder.elapsedSeconds() >= 1198.9; }, 20000));
     model.tick();
     EXPECT_TRUE (model.recorder.isRecording());
 
-    sound->play (2.0, 0.3f);
+    play (2.0, 0.3f);
     // The model's own timer may get there first while the loop runs; either way one tick stops it.
     ASSERT_TRUE (dispatchUntil (
         [&] { return ! model.recorder.isRecording() || model.recorder.elapsedSeconds() >= 1200.0; }, 20000));

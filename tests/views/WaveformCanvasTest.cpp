@@ -214,45 +214,13 @@ namespace orvanthe::test
 namespace
 {
 
-/** Sound handed to the recorder by the test: a square wave of ±0.5 at 1000 Hz sampling, so a
-    level column is 256 frames. */
-struct SquareSound : public SystemAudioRecorder::Source
-{
-    juce::String open (double& rate, int& channels) override
-    {
-        rate = 1000.0;
-        channels = 1;
-        return {};
-    }
-    juce::String start (BlockHandler h) override
-    {
-        handler = std::move (h);
-        return {};
-    }
-    void close() override { handler = nullptr; }
-
-    void play (int frames)
-    {
-        std::vector<float> block (256);
-        for (size_t i = 0; i < block.size(); ++i)
-            block[i] = i % 2 == 0 ? 0.5f : -0.5f;
-        for (int n = 0; frames > 0; frames -= 256, ++n)
-        {
-            handler (block.data(), 256, 1);
-            if (n % 32 == 31)
-                juce::Thread::sleep (2); // lets the disk writer keep up
-        }
-    }
-
-    BlockHandler handler;
-};
-
 TEST (WaveformCanvasRecording, TheLiveViewScrollsTheNewestColumnsInFromTheRight)
 {
     ensureDisplay();
     isolateUserFolders();
     PlayerHarness harness;
-    auto source = std::make_unique<SquareSound>();
+    // A square wave of ±0.5 at 1000 Hz sampling, so a level column is 256 frames.
+    auto source = std::make_unique<FakeSystemSound> (1000.0);
     auto* sound = source.get();
     auto& model = harness.makeModel (std::move (source));
     WaveformCanvas canvas (model);
@@ -263,7 +231,10 @@ TEST (WaveformCanvasRecording, TheLiveViewScrollsTheNewestColumnsInFromTheRight)
     for (int x = 0; x < 300; ++x)
         ASSERT_EQ (blank.getPixelAt (x, 50).getAlpha(), 0);
 
-    sound->play (1000 * 256);
+    std::vector<float> square (256);
+    for (size_t i = 0; i < square.size(); ++i)
+        square[i] = i % 2 == 0 ? 0.5f : -0.5f;
+    sound->play (square, 1000 * 256, 32);
     const auto image = snapshot (canvas);
     EXPECT_GT (image.getPixelAt (298, 30).getAlpha(), 0);
     EXPECT_GT (image.getPixelAt (0, 30).getAlpha(), 0);

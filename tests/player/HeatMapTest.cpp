@@ -38,13 +38,7 @@ struct HeatMap : ::testing::Test
 
     PlayerModel& model() { return harness.model(); }
 
-    void setLoop (double a, double b)
-    {
-        model().seekTo (b);
-        model().setLoopEndAtPlayhead();
-        model().seekTo (a);
-        model().setLoopStartAtPlayhead();
-    }
+    void setLoop (double a, double b) { harness.setLoop (a, b); }
 
     PlayerHarness harness;
     juce::Uuid id;

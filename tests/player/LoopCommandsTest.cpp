@@ -17,13 +17,7 @@ struct LoopCommands : ::testing::Test
 
     PlayerModel& model() { return harness.model(); }
 
-    void setLoop (double a, double b)
-    {
-        model().seekTo (b);
-        model().setLoopEndAtPlayhead();
-        model().seekTo (a);
-        model().setLoopStartAtPlayhead();
-    }
+    void setLoop (double a, double b) { harness.setLoop (a, b); }
 
     PlayerHarness harness;
     juce::Uuid id;

@@ -142,6 +142,14 @@ void PlayerHarness::destroyModel()
     player.reset();
 }
 
+void PlayerHarness::setLoop (double a, double b)
+{
+    model().seekTo (b);
+    model().setLoopEndAtPlayhead();
+    model().seekTo (a);
+    model().setLoopStartAtPlayhead();
+}
+
 void PlayerHarness::play (double seconds)
 {
     const auto blocks = (int) std::ceil (seconds * sampleRate / 512.0);

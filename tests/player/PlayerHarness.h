@@ -115,6 +115,8 @@ public:
     /** Renders about `seconds` of output through the engine's device callback, ticking the
         model after every block, so the position advances as it would while playing. */
     void play (double seconds);
+    /** Sets the loop to a..b through the playhead, as the keys do. */
+    void setLoop (double a, double b);
     /** Runs the message loop for a while (async completions, change messages); the model's
         timer ticks meanwhile. support/EngineDriver.h's dispatchUntil waits for a condition. */
     static void dispatch (int milliseconds = 30);

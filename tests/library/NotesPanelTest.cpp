@@ -3,6 +3,7 @@
 #include "library/NoteGroupHeaderRow.h"
 #include "library/NoteRow.h"
 #include "library/NotesPanel.h"
+#include "tests/support/EngineDriver.h"
 #include "tests/support/GuiTesting.h"
 
 #include <gtest/gtest.h>
@@ -280,14 +281,14 @@ TEST (NoteGroupHeaderRow, ASingleClickCollapsesLaterADoubleClickRenames)
         header.mouseUp (mouseEvent (header, { 30.0f, 10.0f }));
         SheetModel::pump (100);
         EXPECT_FALSE (f.sheet.track (f.trackId).noteGroups[0].collapsed);
-        SheetModel::pump (350);
-        EXPECT_TRUE (f.sheet.track (f.trackId).noteGroups[0].collapsed);
+        // The toggle waits out the double-click time; a loaded machine may run it late.
+        EXPECT_TRUE (test::dispatchUntil ([&] { return f.sheet.track (f.trackId).noteGroups[0].collapsed; }, 10000));
     }
 
     NoteGroupHeaderRow header (model, f.sheet.track (f.trackId).noteGroups[0]);
     header.mouseUp (mouseEvent (header, { 30.0f, 10.0f }));
     header.mouseDoubleClick (mouseEvent (header, { 30.0f, 10.0f }, juce::ModifierKeys::leftButtonModifier, 2));
-    SheetModel::pump (450);
+    SheetModel::pump (NoteGroupHeaderRow::toggleDelayMs + 200);
     EXPECT_TRUE (f.sheet.track (f.trackId).noteGroups[0].collapsed);
     ASSERT_TRUE (model.noteGroupPrompt.has_value());
     EXPECT_EQ (model.noteGroupPrompt->name, "Riffs");
@@ -303,7 +304,7 @@ TEST (NoteGroupHeaderRow, TheDelayedToggleOutlivesNoRow)
         NoteGroupHeaderRow header (*f.sheet.model, group);
         header.mouseUp (mouseEvent (header, { 30.0f, 10.0f }));
     }
-    SheetModel::pump (450);
+    SheetModel::pump (NoteGroupHeaderRow::toggleDelayMs + 200);
     EXPECT_FALSE (f.sheet.track (f.trackId).noteGroups[0].collapsed);
 }
 

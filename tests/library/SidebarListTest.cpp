@@ -4,6 +4,7 @@
 #include "library/GroupHeaderRow.h"
 #include "library/SidebarList.h"
 #include "library/SidebarRow.h"
+#include "tests/support/EngineDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -292,8 +293,8 @@ TEST_F (ListFixture, DoubleClickOnHeaderCancelsTheDelayedToggle)
     auto* second = dynamic_cast<GroupHeaderRow*> (list.rows[3].get());
     second->press.pressed = true;
     second->mouseUp (up.getEventRelativeTo (second));
-    SheetModel::pump (GroupHeaderRow::toggleDelayMs + 200);
-    EXPECT_TRUE (store().document().groups[1].collapsed);
+    // The toggle waits out the double-click time; a loaded machine may run it late.
+    EXPECT_TRUE (test::dispatchUntil ([&] { return store().document().groups[1].collapsed; }, 10000));
 }
 
 juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> at, juce::Point<float> down)

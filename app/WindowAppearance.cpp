@@ -1,3 +1,5 @@
+// JUCE's X11 window system (its connection and lock) is declared only with its X headers.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "app/WindowAppearance.h"
 
 #include <X11/Xatom.h>
@@ -12,17 +14,12 @@ namespace
 
 bool darkVariant = false;
 
-/** A connection of our own: window ids are the server's, so it reaches JUCE's windows too. Opened
-    on first use and kept for the run; null without a display. */
+/** JUCE's own connection: a window JUCE has just made may still wait in that connection's buffer,
+    and a request about it sent on another connection could reach the server first. Null without a
+    display. Callers hold `juce::XWindowSystemUtilities::ScopedXLock`. */
 Display* display()
 {
-    static Display* connection = []
-    {
-        // JUCE's window system first: it must be the one to initialise Xlib's thread support.
-        juce::Desktop::getInstance().getDisplays();
-        return XOpenDisplay (nullptr);
-    }();
-    return connection;
+    return juce::XWindowSystem::getInstance()->getDisplay();
 }
 
 Atom atom (const char* name)
@@ -94,25 +91,31 @@ void setAppAppearanceDark (bool dark)
     darkVariant = dark;
     if (display() == nullptr)
         return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
     for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
         if (auto* peer = juce::ComponentPeer::getPeer (i))
             setVariant ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle());
-    XFlush (display());
+    // Synced, so that whoever reads the property next (the window manager) finds it set.
+    XSync (display(), False);
 }
 
 void applyAppAppearance (juce::Component& component)
 {
     if (const auto window = windowOf (component))
     {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
         setVariant (window);
-        XFlush (display());
+        XSync (display(), False);
     }
 }
 
 bool toggleNativeFullScreen (juce::Component& component)
 {
     const auto window = windowOf (component);
-    if (window == 0 || ! windowManagerSupportsFullScreen())
+    if (window == 0)
+        return false;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    if (! windowManagerSupportsFullScreen())
         return false;
 
     XEvent event {};
@@ -132,6 +135,7 @@ bool toggleNativeFullScreen (juce::Component& component)
 bool isNativeFullScreen (juce::Component& component)
 {
     const auto window = windowOf (component);
+    juce::XWindowSystemUtilities::ScopedXLock lock;
     return window != 0 && contains (atomList (window, "_NET_WM_STATE"), atom ("_NET_WM_STATE_FULLSCREEN"));
 }
 

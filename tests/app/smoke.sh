@@ -55,18 +55,28 @@ pressReturn()
   xdotool key Return
 }
 
+# On a loaded machine the sheet can come up after a Return was already pressed, so Return is
+# pressed again until the track is saved. A Return too many opens the info sheet, which the next
+# Return closes: the loop still ends with the track in the library.
+confirmUntilSaved()
+{
+  for _ in 1 2 3 4 5 6; do
+    pressReturn
+    waitFor 10 inDocument "$1" && return 0
+  done
+  return 1
+}
+
 # The file waits on the naming sheet: nothing reaches the library until Return confirms it.
 sleep 2
 inDocument "Smoke Take" && fail "imported without the naming sheet"
-pressReturn
-waitFor 30 inDocument "Smoke Take" || fail "the first track never reached the library document"
+confirmUntilSaved "Smoke Take" || fail "the first track never reached the library document"
 
 # A second launch on the same library hands its file over and exits at once.
 timeout 30 "$program" "$work/Second Take.wav" > "$work/second.log" 2>&1 || fail "the second launch failed"
 kill -0 "$pid" || fail "the first program went away"
 sleep 1
-pressReturn
-waitFor 30 inDocument "Second Take" || fail "the handed-over track never reached the library document"
+confirmUntilSaved "Second Take" || fail "the handed-over track never reached the library document"
 
 kill -TERM "$pid"
 status=0

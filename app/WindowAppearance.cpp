@@ -14,22 +14,42 @@ namespace
 
 bool darkVariant = false;
 
-/** JUCE's own connection: a window JUCE has just made may still wait in that connection's buffer,
-    and a request about it sent on another connection could reach the server first. Null without a
-    display. Callers hold `juce::XWindowSystemUtilities::ScopedXLock`. */
-Display* display()
+/** A connection of our own for everything that waits for the server's answer: a round trip on
+    JUCE's connection would pull its pending events into Xlib's queue, where JUCE's loop does not
+    look until the next event arrives (a closed menu stayed on screen). Window ids and atoms are the
+    server's, so it reaches JUCE's windows too. Opened on first use and kept for the run; null
+    without a display. */
+Display* queries()
 {
-    return juce::XWindowSystem::getInstance()->getDisplay();
+    static Display* connection = []
+    {
+        // JUCE's window system first: it must be the one to initialise Xlib's thread support.
+        juce::Desktop::getInstance().getDisplays();
+        return XOpenDisplay (nullptr);
+    }();
+    return connection;
+}
+
+/** JUCE's own connection, for requests about its windows: a window JUCE has just made may still
+    wait in that connection's buffer, and a request sent on another connection could reach the
+    server first and be refused. Only requests without an answer, then a flush, under JUCE's lock. */
+template <typename Requests>
+void sendOnJuceConnection (Requests&& requests)
+{
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    requests (display);
+    XFlush (display);
 }
 
 Atom atom (const char* name)
 {
-    return XInternAtom (display(), name, False);
+    return XInternAtom (queries(), name, False);
 }
 
 ::Window windowOf (juce::Component& component)
 {
-    if (display() == nullptr)
+    if (queries() == nullptr)
         return 0;
     if (auto* peer = component.getPeer())
         return (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
@@ -44,7 +64,7 @@ std::vector<Atom> atomList (::Window window, const char* property)
     unsigned char* data = nullptr;
     std::vector<Atom> atoms;
     if (XGetWindowProperty (
-            display(), window, atom (property), 0, 1024, False, XA_ATOM, &type, &format, &count, &remaining, &data)
+            queries(), window, atom (property), 0, 1024, False, XA_ATOM, &type, &format, &count, &remaining, &data)
             == Success
         && type == XA_ATOM && format == 32)
     {
@@ -63,12 +83,12 @@ bool contains (const std::vector<Atom>& atoms, Atom wanted)
 
 bool windowManagerSupportsFullScreen()
 {
-    const auto root = DefaultRootWindow (display());
+    const auto root = DefaultRootWindow (queries());
     Atom type = None;
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    const bool hasWindowManager = XGetWindowProperty (display(), root, atom ("_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
+    const bool hasWindowManager = XGetWindowProperty (queries(), root, atom ("_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
                                       XA_WINDOW, &type, &format, &count, &remaining, &data)
             == Success
         && type == XA_WINDOW && count == 1;
@@ -77,10 +97,10 @@ bool windowManagerSupportsFullScreen()
     return hasWindowManager && contains (atomList (root, "_NET_SUPPORTED"), atom ("_NET_WM_STATE_FULLSCREEN"));
 }
 
-void setVariant (::Window window)
+void setVariant (Display* display, ::Window window)
 {
     const juce::String variant = darkVariant ? "dark" : "light";
-    XChangeProperty (display(), window, atom ("_GTK_THEME_VARIANT"), atom ("UTF8_STRING"), 8, PropModeReplace,
+    XChangeProperty (display, window, atom ("_GTK_THEME_VARIANT"), atom ("UTF8_STRING"), 8, PropModeReplace,
         reinterpret_cast<const unsigned char*> (variant.toRawUTF8()), (int) variant.getNumBytesAsUTF8());
 }
 
@@ -89,33 +109,26 @@ void setVariant (::Window window)
 void setAppAppearanceDark (bool dark)
 {
     darkVariant = dark;
-    if (display() == nullptr)
+    if (queries() == nullptr)
         return;
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
-        if (auto* peer = juce::ComponentPeer::getPeer (i))
-            setVariant ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle());
-    // Synced, so that whoever reads the property next (the window manager) finds it set.
-    XSync (display(), False);
+    sendOnJuceConnection ([] (Display* display)
+    {
+        for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+            if (auto* peer = juce::ComponentPeer::getPeer (i))
+                setVariant (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle());
+    });
 }
 
 void applyAppAppearance (juce::Component& component)
 {
     if (const auto window = windowOf (component))
-    {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        setVariant (window);
-        XSync (display(), False);
-    }
+        sendOnJuceConnection ([window] (Display* display) { setVariant (display, window); });
 }
 
 bool toggleNativeFullScreen (juce::Component& component)
 {
     const auto window = windowOf (component);
-    if (window == 0)
-        return false;
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    if (! windowManagerSupportsFullScreen())
+    if (window == 0 || ! windowManagerSupportsFullScreen())
         return false;
 
     XEvent event {};
@@ -126,16 +139,17 @@ bool toggleNativeFullScreen (juce::Component& component)
     event.xclient.data.l[0] = 2; // toggle
     event.xclient.data.l[1] = (long) atom ("_NET_WM_STATE_FULLSCREEN");
     event.xclient.data.l[3] = 1; // from an application
-    XSendEvent (
-        display(), DefaultRootWindow (display()), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XFlush (display());
+    sendOnJuceConnection ([&event] (Display* display)
+    {
+        XSendEvent (
+            display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    });
     return true;
 }
 
 bool isNativeFullScreen (juce::Component& component)
 {
     const auto window = windowOf (component);
-    juce::XWindowSystemUtilities::ScopedXLock lock;
     return window != 0 && contains (atomList (window, "_NET_WM_STATE"), atom ("_NET_WM_STATE_FULLSCREEN"));
 }
 

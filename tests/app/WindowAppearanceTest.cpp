@@ -57,6 +57,19 @@ struct WindowAppearance : test::XServerTest
         return value;
     }
 
+    /** The variant once it reads as `expected`, or what it reads after two seconds: the program
+        sends on another connection than this one, so the server may not have read it yet. */
+    juce::String variantSoon (juce::Component& window, const juce::String& expected)
+    {
+        auto value = variantOf (window);
+        for (int i = 0; i < 200 && value != expected; ++i)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            value = variantOf (window);
+        }
+        return value;
+    }
+
     Display* display = nullptr;
 };
 
@@ -64,25 +77,25 @@ TEST_F (WindowAppearance, EveryWindowTakesTheVariantAndLaterOnesToo)
 {
     auto first = openWindow();
     setAppAppearanceDark (true);
-    EXPECT_EQ (variantOf (*first), "dark");
+    EXPECT_EQ (variantSoon (*first, "dark"), "dark");
 
     auto later = openWindow();
     applyAppAppearance (*later);
-    EXPECT_EQ (variantOf (*later), "dark");
+    EXPECT_EQ (variantSoon (*later, "dark"), "dark");
 
     setAppAppearanceDark (false);
-    EXPECT_EQ (variantOf (*first), "light");
-    EXPECT_EQ (variantOf (*later), "light");
+    EXPECT_EQ (variantSoon (*first, "light"), "light");
+    EXPECT_EQ (variantSoon (*later, "light"), "light");
 }
 
 TEST_F (WindowAppearance, TheAboutAndLicenceWindowsTakeTheVariant)
 {
     setAppAppearanceDark (true);
     AboutWindow::show();
-    EXPECT_EQ (variantOf (*AboutWindow::instance), "dark");
+    EXPECT_EQ (variantSoon (*AboutWindow::instance, "dark"), "dark");
     juce::Component::SafePointer<juce::DialogWindow> licence (AboutView::showLicence (acknowledgements().front()));
     ASSERT_NE (licence, nullptr);
-    EXPECT_EQ (variantOf (*licence), "dark");
+    EXPECT_EQ (variantSoon (*licence, "dark"), "dark");
 
     licence->exitModalState (0);
     for (int i = 0; i < 200 && licence != nullptr; ++i)

@@ -345,7 +345,10 @@ TEST_F (PulseRecorderTest, RecordsTheDefaultOutputFromTheFirstSound)
     SystemAudioRecorder recorder;
     ASSERT_EQ (recorder.start(), "");
     ASSERT_TRUE (pulse.play (sound));
-    juce::Thread::sleep (200); // the last fragments reach the monitor
+    // The recording starts at the tone; waits until all of it has been written, however slowly
+    // the monitor's last fragments arrive on a loaded machine.
+    for (int i = 0; i < 1000 && recorder.elapsedSeconds() < 0.7; ++i)
+        juce::Thread::sleep (10);
     const auto file = recorder.stop();
     EXPECT_EQ (recorder.damageMessage(), "");
 

@@ -46,6 +46,10 @@ public:
             if (threadShouldExit())
                 return;
 
+            // The mutex first, in the engine's lock order: whoever holds it knows that this
+            // thread is not in `lock` (the tests' fake device relies on it).
+            const std::lock_guard<std::recursive_mutex> guard (engine.producerMutex);
+
             {
                 const juce::SpinLock::ScopedLockType sl (engine.lock);
 
@@ -53,7 +57,6 @@ public:
                     continue;
             }
 
-            const std::lock_guard<std::recursive_mutex> guard (engine.producerMutex);
             engine.produceUntil ((juce::int64) (engine.sourceRate * queueAheadSeconds));
             engine.checkEnded();
         }

@@ -1,4 +1,6 @@
 #include "app/MediaKeys.h"
+#include "links/Subprocess.h"
+#include "tests/support/MediaFixtures.h"
 
 #include <juce_events/juce_events.h>
 
@@ -52,27 +54,15 @@ TEST (MediaKeysWithoutBus, InstallsNothingAndReportsNothing)
     EXPECT_EQ (calls, 0);
 }
 
-struct DbusSend
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-DbusSend dbusSend (juce::StringArray arguments)
+test::ProcessResult dbusSend (juce::StringArray arguments)
 {
     arguments.insert (0, "dbus-send");
     arguments.insert (1, "--session");
-    juce::ChildProcess process;
-    DbusSend result;
-    if (! process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return result;
-    result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
-    result.exitCode = (int) process.getExitCode();
-    return result;
+    return test::runProcess (
+        arguments, links::childEnvironment (juce::SystemStats::getEnvironmentVariable ("PATH", {})), 10000);
 }
 
-DbusSend callPlayer (const char* method)
+test::ProcessResult callPlayer (const char* method)
 {
     return dbusSend ({ "--print-reply", "--dest=org.mpris.MediaPlayer2.orvanthe", "/org/mpris/MediaPlayer2",
         juce::String ("org.mpris.MediaPlayer2.Player.") + method });

@@ -204,7 +204,7 @@ TEST_F (AudioEngineCallbackTest, AHeldLockGivesASilentBlockAndLosesNothing)
 
     {
         const juce::SpinLock::ScopedLockType held (AudioEngineProbe::lock (engine));
-        const auto out = driver.block (1.0f);
+        const auto out = driver.racingBlock (1.0f);
         EXPECT_EQ (test::lastAudibleSample (out[0], 0.0f), -1);
         EXPECT_EQ (test::lastAudibleSample (out[1], 0.0f), -1);
     }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -61,6 +62,51 @@ TEST_F (AudioEngineThreadTest, APreemptedProducerNeverCostsTheCallbackABlock)
     while (busy.load() > 0)
         std::this_thread::yield();
     EXPECT_EQ (silent.load(), 0);
+}
+
+TEST_F (AudioEngineThreadTest, ADeviceThreadRacesTheProducerAndTheMessageThreadSafely)
+{
+    test::SyntheticSource source;
+    source.frames = (juce::int64) (10 * rate);
+    source.sample = [] (int, juce::int64 frame) { return 0.5f * (float) std::sin ((double) frame * 0.05); };
+    const auto file = folder.path().getChildFile ("tone.synth");
+    test::makeSyntheticFile (file, source);
+
+    AudioEngine engine;
+    test::EngineDriver driver (engine, rate);
+    ASSERT_TRUE (engine.load (file, 0.0));
+    driver.start();
+
+    // The device thread as a real one runs it, while the message thread seeks and changes speed
+    // and EQ and the producer refills: ThreadSanitizer sees every pair meet.
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, unsound { 0 };
+    std::thread device ([&] {
+        while (! stop)
+        {
+            const auto out = driver.racingBlock();
+            for (const float v : out[0])
+                if (! std::isfinite (v) || std::abs (v) > 2.0f)
+                    ++unsound;
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    auto eq = EQSettings::neutral();
+    for (int i = 0; i < 40; ++i)
+    {
+        engine.seekTo (0.2 * (i % 25));
+        engine.setSpeed (i % 3 == 0 ? 0.75 : 1.0);
+        eq.bands[2].gain = (i % 2) * 6.0;
+        engine.setEQ (eq);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    stop = true;
+    device.join();
+
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (unsound.load(), 0);
 }
 
 /** A gate the reader stops at until the test opens it. */

@@ -29,10 +29,12 @@ protected:
         return model;
     }
 
-    /** `seconds` of a constant level, in blocks as a sound server hands them in. */
+    /** `seconds` of a constant level, in blocks as a sound server hands them in. A pause after
+        every block lets the recorder's disk thread keep its queue from filling even on a loaded
+        machine: a full queue drops blocks, as it should for a real server's pace. */
     void play (double seconds, float level)
     {
-        sound->play (std::vector<float> (4096, level), (juce::int64) (seconds * sound->sampleRate), 8);
+        sound->play (std::vector<float> (4096, level), (juce::int64) (seconds * sound->sampleRate), 1);
     }
 
     static float filePeak (const juce::File& file)

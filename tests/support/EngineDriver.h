@@ -4,6 +4,7 @@
 #include "engine/AudioEngine.h"
 
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace orvanthe
@@ -13,6 +14,8 @@ namespace orvanthe
 struct AudioEngineProbe
 {
     static juce::SpinLock& lock (AudioEngine& engine) { return engine.lock; }
+
+    static std::recursive_mutex& producerMutex (AudioEngine& engine) { return engine.producerMutex; }
 
     static juce::int64 readPos (AudioEngine& engine)
     {
@@ -59,12 +62,21 @@ public:
     Channels render (int frames);
 
     /** One callback of `blockSize` frames into outputs prefilled with `garbage`, so that a test
-        sees whether the callback cleared them. */
+        sees whether the callback cleared them. The producer thread is held off meanwhile, so the
+        callback never finds the engine's lock busy by chance and plays silence (a real device
+        would; a test comparing samples must not). */
     Channels block (float garbage = 0.0f);
+
+    /** `block` as a real device makes it, racing the producer thread: for a test of that race,
+        or one that holds the engine's lock itself (the producer, waiting for that lock inside its
+        pass, would never let `block` in). Any thread. */
+    Channels racingBlock (float garbage = 0.0f);
 
     FakeAudioDevice device;
 
 private:
+    Channels callback (float garbage);
+
     AudioEngine& engine;
     int blockSize;
     int outputs;

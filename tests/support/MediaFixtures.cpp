@@ -1,5 +1,7 @@
 #include "MediaFixtures.h"
 
+#include "links/Subprocess.h"
+
 namespace orvanthe::test
 {
 
@@ -14,17 +16,41 @@ bool hasTool (const juce::String& name)
     return false;
 }
 
+ProcessResult runProcess (const juce::StringArray& command, const juce::StringArray& environment, int timeoutMs)
+{
+    ProcessResult result;
+    links::Subprocess process;
+    if (! process.start (command, environment))
+        return result;
+
+    // Reading until the pipe closes keeps a talkative program from blocking on a full pipe.
+    std::string printed;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        if (process.read (printed, 1 << 16, 20) == 0 && ! process.isRunning())
+        {
+            while (process.read (printed, 1 << 16, 0) > 0)
+            {
+            }
+            result.finished = true;
+            break;
+        }
+    }
+    if (! result.finished)
+        process.kill();
+    result.exitCode = result.finished ? process.exitCode() : -1;
+    result.output = juce::String::fromUTF8 (printed.data(), (int) printed.size());
+    return result;
+}
+
 bool runTool (const juce::StringArray& arguments, juce::String* output)
 {
-    juce::ChildProcess process;
-    if (! process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return false;
-
-    // Reading until the pipe closes keeps a talkative tool from blocking on a full pipe.
-    const auto printed = process.readAllProcessOutput();
+    const auto result
+        = runProcess (arguments, links::childEnvironment (juce::SystemStats::getEnvironmentVariable ("PATH", {})));
     if (output != nullptr)
-        *output = printed;
-    return process.waitForProcessToFinish (60000) && process.getExitCode() == 0;
+        *output = result.output;
+    return result.finished && result.exitCode == 0;
 }
 
 bool encodeWithFfmpeg (const juce::File& in, const juce::File& out, const juce::StringArray& extraArgs)

@@ -9,8 +9,23 @@ namespace orvanthe::test
 /** True when an executable of that name is on the PATH. */
 bool hasTool (const juce::String& name);
 
-/** Runs a program from an argument list (no shell) and waits for it; true when it exits with 0.
-    What the program printed goes to `output` when given. */
+/** How a program run by `runProcess` ended. */
+struct ProcessResult
+{
+    bool finished = false; // it was started and ended in time
+    int exitCode = -1;     // 0 also when a signal ended it
+    juce::String output;   // standard output and standard error, interleaved
+};
+
+/** Runs a program from an argument list (no shell) with exactly `environment` ("NAME=value"; the
+    program is looked up in its PATH) and waits at most `timeoutMs` for it; killed after that.
+    Started with posix_spawn: JUCE's ChildProcess allocates between fork and exec, which can hang
+    the child for good when another thread held the allocator's lock at the fork. */
+ProcessResult runProcess (const juce::StringArray& command, const juce::StringArray& environment,
+                          int timeoutMs = 60000);
+
+/** Runs a program from an argument list (no shell) in this process's environment and waits for
+    it; true when it exits with 0. What the program printed goes to `output` when given. */
 bool runTool (const juce::StringArray& arguments, juce::String* output = nullptr);
 
 /** `ffmpeg -i in <extraArgs> out`, overwriting `out`. */

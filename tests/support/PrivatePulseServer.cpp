@@ -15,8 +15,7 @@ PrivatePulseServer::PrivatePulseServer (Options options)
     cookie = (folder / "cookie").getFullPathName();
     const auto log = folder / "daemon.log";
 
-    juce::StringArray args { "env", "-i" };
-    args.addArray (environment());
+    juce::StringArray args;
     args.addArray ({ "pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
                      "--disallow-exit", "--disable-shm=yes", "--log-target=file:" + log.getFullPathName() });
     if (options.withOutput)
@@ -24,7 +23,8 @@ PrivatePulseServer::PrivatePulseServer (Options options)
                   + " channels=" + juce::String (options.channels));
     args.add ("--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket.getFullPathName());
 
-    if (! daemon.start (args, 0))
+    // Its log goes to a file, so the output pipe nobody reads stays empty.
+    if (! daemon.start (args, environment()))
     {
         why = "pulseaudio could not be started";
         return;
@@ -47,11 +47,7 @@ PrivatePulseServer::~PrivatePulseServer()
 {
     serverVariable.reset();
     cookieVariable.reset();
-    if (daemon.isRunning())
-    {
-        daemon.kill();
-        daemon.waitForProcessToFinish (2000);
-    }
+    daemon.kill();
 }
 
 juce::StringArray PrivatePulseServer::environment() const
@@ -67,10 +63,10 @@ juce::StringArray PrivatePulseServer::environment() const
 
 bool PrivatePulseServer::play (const juce::File& sound) const
 {
-    juce::StringArray args { "env", "-i" };
-    args.addArray (environment());
-    args.addArray ({ "paplay", sound.getFullPathName() });
-    return running && runTool (args);
+    if (! running)
+        return false;
+    const auto result = runProcess ({ "paplay", sound.getFullPathName() }, environment());
+    return result.finished && result.exitCode == 0;
 }
 
 } // namespace orvanthe::test

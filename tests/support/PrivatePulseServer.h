@@ -1,5 +1,6 @@
 #pragma once
 
+#include "links/Subprocess.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/TestFiles.h"
 
@@ -38,7 +39,7 @@ public:
 private:
     TempFolder folder;
     juce::String server, cookie;
-    juce::ChildProcess daemon;
+    links::Subprocess daemon;
     bool running = false;
     juce::String why;
     std::unique_ptr<ScopedEnvironmentVariable> serverVariable, cookieVariable;

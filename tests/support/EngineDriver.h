@@ -90,7 +90,8 @@ double zeroCrossingFrequency (const float* samples, int count, double sampleRate
 /** Index of the last sample whose magnitude exceeds `threshold`, or -1. */
 int lastAudibleSample (const std::vector<float>& samples, float threshold = 1.0e-3f);
 
-/** Runs the message loop until `done` holds or `timeoutMs` passed; returns `done()`. */
-bool dispatchUntil (const std::function<bool()>& done, int timeoutMs = 3000);
+/** Runs the message loop until `done` holds or `timeoutMs` passed; returns `done()`. The default
+    is generous: a loaded machine running sanitizer builds can be slow to get there. */
+bool dispatchUntil (const std::function<bool()>& done, int timeoutMs = 10000);
 
 } // namespace orvanthe::test

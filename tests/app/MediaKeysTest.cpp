@@ -1,5 +1,4 @@
 #include "app/MediaKeys.h"
-#include "links/Subprocess.h"
 #include "tests/support/MediaFixtures.h"
 
 #include <juce_events/juce_events.h>
@@ -58,8 +57,7 @@ test::ProcessResult dbusSend (juce::StringArray arguments)
 {
     arguments.insert (0, "dbus-send");
     arguments.insert (1, "--session");
-    return test::runProcess (
-        arguments, links::childEnvironment (juce::SystemStats::getEnvironmentVariable ("PATH", {})), 10000);
+    return test::runProcess (arguments, test::processEnvironment(), 10000);
 }
 
 test::ProcessResult callPlayer (const char* method)

@@ -21,15 +21,10 @@ void EngineDriver::start()
 Channels EngineDriver::block (float garbage)
 {
     const std::lock_guard<std::recursive_mutex> producerHeldOff (AudioEngineProbe::producerMutex (engine));
-    return callback (garbage);
+    return racingBlock (garbage);
 }
 
 Channels EngineDriver::racingBlock (float garbage)
-{
-    return callback (garbage);
-}
-
-Channels EngineDriver::callback (float garbage)
 {
     Channels out ((size_t) outputs, std::vector<float> ((size_t) blockSize, garbage));
     std::vector<float*> pointers;

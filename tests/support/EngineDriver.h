@@ -75,8 +75,6 @@ public:
     FakeAudioDevice device;
 
 private:
-    Channels callback (float garbage);
-
     AudioEngine& engine;
     int blockSize;
     int outputs;

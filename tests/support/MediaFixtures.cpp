@@ -44,10 +44,14 @@ ProcessResult runProcess (const juce::StringArray& command, const juce::StringAr
     return result;
 }
 
+juce::StringArray processEnvironment()
+{
+    return links::childEnvironment (juce::SystemStats::getEnvironmentVariable ("PATH", {}));
+}
+
 bool runTool (const juce::StringArray& arguments, juce::String* output)
 {
-    const auto result
-        = runProcess (arguments, links::childEnvironment (juce::SystemStats::getEnvironmentVariable ("PATH", {})));
+    const auto result = runProcess (arguments, processEnvironment());
     if (output != nullptr)
         *output = result.output;
     return result.finished && result.exitCode == 0;

@@ -24,6 +24,9 @@ struct ProcessResult
 ProcessResult runProcess (const juce::StringArray& command, const juce::StringArray& environment,
                           int timeoutMs = 60000);
 
+/** This process's environment, for `runProcess`. */
+juce::StringArray processEnvironment();
+
 /** Runs a program from an argument list (no shell) in this process's environment and waits for
     it; true when it exits with 0. What the program printed goes to `output` when given. */
 bool runTool (const juce::StringArray& arguments, juce::String* output = nullptr);

@@ -1,9 +1,9 @@
 #include "app/AboutView.h"
 
-#include "app/AppFonts.h"
-#include "app/AppSprites.h"
+#include "look/AppFonts.h"
+#include "look/AppSprites.h"
 #include "app/AppVersion.h"
-#include "app/Theme.h"
+#include "look/Theme.h"
 #include "app/Updater.h"
 #include "app/WindowAppearance.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Acknowledgements.h"
-#include "app/Controls.h"
+#include "look/Controls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "app/AboutWindow.h"
 
 #include "app/AboutView.h"
-#include "app/Theme.h"
+#include "look/Theme.h"
 #include "app/WindowAppearance.h"
 
 namespace orvanthe

@@ -1,7 +1,7 @@
 #include "app/CheatSheetView.h"
 
-#include "app/AppFonts.h"
-#include "app/Theme.h"
+#include "look/AppFonts.h"
+#include "look/Theme.h"
 
 namespace orvanthe
 {

@@ -1,8 +1,8 @@
 #include "app/DropOverlay.h"
 
-#include "app/AppFonts.h"
-#include "app/Icons.h"
-#include "app/Theme.h"
+#include "look/AppFonts.h"
+#include "look/Icons.h"
+#include "look/Theme.h"
 #include "engine/VideoAudio.h"
 #include "model/LibraryStore.h"
 

@@ -3,8 +3,8 @@
 #include "app/CheatSheetView.h"
 #include "app/MainWindow.h"
 #include "app/MediaKeys.h"
-#include "app/OrvantheLookAndFeel.h"
-#include "app/Theme.h"
+#include "look/OrvantheLookAndFeel.h"
+#include "look/Theme.h"
 #include "app/WindowAppearance.h"
 
 namespace orvanthe
@@ -63,7 +63,9 @@ MainComponent::MainComponent()
     dropOverlay = std::make_unique<DropOverlay>();
     addChildComponent (*dropOverlay);
 
+    // The model keeps the setting; the look follows it from here.
     lastDarkMode = model->darkMode;
+    Theme::darkMode = lastDarkMode;
     lastNotesPanelVisible = model->notesPanelVisible;
     lastEQPanelVisible = model->eqPanelVisible;
     lastKeyboardVisible = model->keyboardVisible;
@@ -133,6 +135,7 @@ void MainComponent::updatePanels()
     if (m.darkMode != lastDarkMode)
     {
         lastDarkMode = m.darkMode;
+        Theme::darkMode = lastDarkMode;
         applyTheme();
     }
 

@@ -1,8 +1,8 @@
 #include "app/MainWindow.h"
 
-#include "app/AppSprites.h"
+#include "look/AppSprites.h"
 #include "app/MainComponent.h"
-#include "app/Theme.h"
+#include "look/Theme.h"
 #include "app/WindowAppearance.h"
 #include "app/WindowPlacement.h"
 #include "model/LibraryStore.h"

@@ -1,7 +1,7 @@
 #include "app/OrvantheApplication.h"
 
 #include "app/AboutWindow.h"
-#include "app/AppFonts.h"
+#include "look/AppFonts.h"
 #include "app/CommandLineFiles.h"
 #include "app/MainComponent.h"
 #include "app/MediaKeys.h"

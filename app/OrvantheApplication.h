@@ -2,7 +2,7 @@
 
 #include "app/AppVersion.h"
 #include "app/MainWindow.h"
-#include "app/OrvantheLookAndFeel.h"
+#include "look/OrvantheLookAndFeel.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignal.h"
 

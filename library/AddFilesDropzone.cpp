@@ -1,6 +1,6 @@
 #include "library/AddFilesDropzone.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 
 namespace orvanthe
 {

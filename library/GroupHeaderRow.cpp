@@ -1,9 +1,9 @@
 #include "library/GroupHeaderRow.h"
 
-#include "app/AppFonts.h"
-#include "app/Icons.h"
-#include "app/Menus.h"
-#include "app/Theme.h"
+#include "look/AppFonts.h"
+#include "look/Icons.h"
+#include "look/Menus.h"
+#include "look/Theme.h"
 
 namespace orvanthe
 {

@@ -1,7 +1,7 @@
 #include "library/InfoSheet.h"
 
-#include "app/AppFonts.h"
-#include "app/Theme.h"
+#include "look/AppFonts.h"
+#include "look/Theme.h"
 #include "library/SheetKeys.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "library/LinkField.h"
 
-#include "app/Icons.h"
-#include "app/Menus.h"
-#include "app/Theme.h"
+#include "look/Icons.h"
+#include "look/Menus.h"
+#include "look/Theme.h"
 #include "links/LinkTool.h"
 
 namespace orvanthe

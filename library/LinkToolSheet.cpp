@@ -1,6 +1,6 @@
 #include "library/LinkToolSheet.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 #include "library/SheetKeys.h"
 
 #include <algorithm>

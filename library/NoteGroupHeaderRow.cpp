@@ -1,9 +1,9 @@
 #include "library/NoteGroupHeaderRow.h"
 
-#include "app/AppFonts.h"
-#include "app/Icons.h"
-#include "app/Menus.h"
-#include "app/Theme.h"
+#include "look/AppFonts.h"
+#include "look/Icons.h"
+#include "look/Menus.h"
+#include "look/Theme.h"
 
 namespace orvanthe
 {

@@ -1,6 +1,6 @@
 #include "library/NotePromptSheet.h"
 
-#include "app/AppFonts.h"
+#include "look/AppFonts.h"
 #include "library/SheetKeys.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "library/NoteRow.h"
 
-#include "app/AppSprites.h"
-#include "app/Menus.h"
-#include "app/Theme.h"
+#include "look/AppSprites.h"
+#include "look/Menus.h"
+#include "look/Theme.h"
 
 #include <cmath>
 #include <set>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Controls.h"
+#include "look/Controls.h"
 #include "player/PlayerModel.h"
 
 namespace orvanthe

@@ -1,6 +1,6 @@
 #include "library/NotesLayout.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 #include "model/Identifiers.h"
 
 #include <algorithm>

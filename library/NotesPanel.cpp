@@ -1,7 +1,7 @@
 #include "library/NotesPanel.h"
 
-#include "app/AppSprites.h"
-#include "app/Theme.h"
+#include "look/AppSprites.h"
+#include "look/Theme.h"
 #include "library/NoteGroupHeaderRow.h"
 #include "library/NoteRow.h"
 

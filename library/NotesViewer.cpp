@@ -1,7 +1,7 @@
 #include "library/NotesViewer.h"
 
-#include "app/Menus.h"
-#include "app/Theme.h"
+#include "look/Menus.h"
+#include "look/Theme.h"
 #include "model/Identifiers.h"
 
 #include <cmath>

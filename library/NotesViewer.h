@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Controls.h"
+#include "look/Controls.h"
 #include "library/NotesLayout.h"
 #include "library/NotesViewerButton.h"
 #include "player/PlayerModel.h"

@@ -1,6 +1,6 @@
 #include "library/NotesViewerButton.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 
 namespace orvanthe
 {

@@ -1,6 +1,6 @@
 #include "library/PromptOverlay.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 #include "library/ConfirmPrompt.h"
 #include "library/ImportSheet.h"
 #include "library/InfoSheet.h"

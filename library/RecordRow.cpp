@@ -1,8 +1,8 @@
 #include "library/RecordRow.h"
 
-#include "app/AppFonts.h"
-#include "app/Menus.h"
-#include "app/Theme.h"
+#include "look/AppFonts.h"
+#include "look/Menus.h"
+#include "look/Theme.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Controls.h"
+#include "look/Controls.h"
 
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>

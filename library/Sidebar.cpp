@@ -1,7 +1,7 @@
 #include "library/Sidebar.h"
 
-#include "app/Menus.h"
-#include "app/Theme.h"
+#include "look/Menus.h"
+#include "look/Theme.h"
 
 namespace orvanthe
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Controls.h"
+#include "look/Controls.h"
 #include "library/AddFilesDropzone.h"
 #include "library/LinkField.h"
 #include "library/RecordRow.h"

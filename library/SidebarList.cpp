@@ -1,7 +1,7 @@
 #include "library/SidebarList.h"
 
-#include "app/Menus.h"
-#include "app/Theme.h"
+#include "look/Menus.h"
+#include "look/Theme.h"
 #include "library/GroupHeaderRow.h"
 #include "library/SidebarRow.h"
 

@@ -1,9 +1,9 @@
 #include "library/SidebarRow.h"
 
-#include "app/AppFonts.h"
-#include "app/AppSprites.h"
-#include "app/Menus.h"
-#include "app/Theme.h"
+#include "look/AppFonts.h"
+#include "look/AppSprites.h"
+#include "look/Menus.h"
+#include "look/Theme.h"
 #include "links/BrowserOpener.h"
 
 namespace orvanthe

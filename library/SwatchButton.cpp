@@ -1,6 +1,6 @@
 #include "library/SwatchButton.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "library/TagSuggestion.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "library/TickRow.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 
 #include <algorithm>
 

@@ -1,7 +1,5 @@
 #include "player/PlayerModel.h"
 
-#include "app/Theme.h"
-
 namespace orvanthe
 {
 
@@ -26,7 +24,6 @@ PlayerModel::PlayerModel (
     darkMode = doc.darkMode;
     heatmapEnabled = doc.heatmapEnabled;
     engine.setVolume (juce::jlimit (0.0, 1.0, volume));
-    Theme::darkMode = darkMode;
 
     engine.onEnded = [this] { advanceAfterTrackEnd(); };
     engine.onConfigurationChanged = [this] { sendChangeMessage(); };

@@ -1,6 +1,5 @@
 #include "player/PlayerModel.h"
 
-#include "app/Theme.h"
 #include "player/SoundLimits.h"
 
 namespace orvanthe
@@ -38,7 +37,6 @@ void PlayerModel::setDarkMode (bool dark)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     darkMode = dark;
-    Theme::darkMode = dark;
     store->updateDocument ([dark] (LibraryDocument& doc) { doc.darkMode = dark; });
     sendChangeMessage();
 }

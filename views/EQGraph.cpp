@@ -1,8 +1,8 @@
 #include "views/EQGraph.h"
 
-#include "app/AppFonts.h"
-#include "app/Menus.h"
-#include "app/Theme.h"
+#include "look/AppFonts.h"
+#include "look/Menus.h"
+#include "look/Theme.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "views/Glyph.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 
 namespace orvanthe
 {

@@ -1,7 +1,7 @@
 #include "views/KeyStrip.h"
 
-#include "app/AppFonts.h"
-#include "app/Theme.h"
+#include "look/AppFonts.h"
+#include "look/Theme.h"
 
 #include <cmath>
 

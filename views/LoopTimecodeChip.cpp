@@ -1,8 +1,8 @@
 #include "views/LoopTimecodeChip.h"
 
-#include "app/AppFonts.h"
-#include "app/Icons.h"
-#include "app/Theme.h"
+#include "look/AppFonts.h"
+#include "look/Icons.h"
+#include "look/Theme.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "views/VideoOverlay.h"
 
-#include "app/AppFonts.h"
-#include "app/Theme.h"
+#include "look/AppFonts.h"
+#include "look/Theme.h"
 #include "views/VideoView.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "views/WaveformCanvas.h"
 
-#include "app/AppFonts.h"
-#include "app/AppSprites.h"
-#include "app/Theme.h"
+#include "look/AppFonts.h"
+#include "look/AppSprites.h"
+#include "look/Theme.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "views/WaveformCanvas.h"
 
-#include "app/Menus.h"
+#include "look/Menus.h"
 
 #include <algorithm>
 

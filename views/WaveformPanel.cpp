@@ -1,6 +1,6 @@
 #include "views/WaveformPanel.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 
 namespace orvanthe
 {

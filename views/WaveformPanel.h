@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Controls.h"
+#include "look/Controls.h"
 #include "views/ControlBar.h"
 #include "views/EQPanel.h"
 #include "views/LoopTimecodeChip.h"

@@ -1,6 +1,6 @@
 #include "app/AboutView.h"
 #include "app/AboutWindow.h"
-#include "app/Theme.h"
+#include "look/Theme.h"
 #include "tests/app/XServerTest.h"
 
 #include <gtest/gtest.h>

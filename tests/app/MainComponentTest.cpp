@@ -1,6 +1,6 @@
 #include "app/MainComponent.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/TestFiles.h"
 

@@ -1,6 +1,6 @@
 #include "SheetModel.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 #include "library/LinkToolSheet.h"
 #include "library/PromptOverlay.h"
 #include "tests/support/LinkSandbox.h"

@@ -1,6 +1,6 @@
 #include "library/NotesViewer.h"
-#include "app/AppFonts.h"
-#include "app/Theme.h"
+#include "look/AppFonts.h"
+#include "look/Theme.h"
 #include "tests/player/PlayerHarness.h"
 #include "tests/support/GuiTesting.h"
 

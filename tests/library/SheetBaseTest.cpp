@@ -1,5 +1,5 @@
 #include "library/SheetBase.h"
-#include "app/AppFonts.h"
+#include "look/AppFonts.h"
 #include "library/LabelledField.h"
 #include "library/SheetKeys.h"
 

@@ -1,6 +1,6 @@
 #include "SheetModel.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 #include "library/GroupHeaderRow.h"
 #include "library/SidebarList.h"
 #include "library/SidebarRow.h"

@@ -1,6 +1,6 @@
 #include "views/PianoKeyboard.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 
 #include "TrackFixture.h"
 #include "tests/support/GuiTesting.h"

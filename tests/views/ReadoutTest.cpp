@@ -3,8 +3,8 @@
 #include "views/LoopTimecodeChip.h"
 #include "views/TimeReadout.h"
 
-#include "app/AppFonts.h"
-#include "app/Theme.h"
+#include "look/AppFonts.h"
+#include "look/Theme.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "tests/player/PlayerHarness.h"
 #include "tests/support/GuiTesting.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 #include "CanvasFixture.h"
 #include "tests/support/UserFolders.h"
 
-#include "app/AppFonts.h"
-#include "app/Theme.h"
+#include "look/AppFonts.h"
+#include "look/Theme.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "FakeVideoView.h"
 #include "TrackFixture.h"
-#include "app/Theme.h"
+#include "look/Theme.h"
 #include "tests/support/GuiTesting.h"
 
 namespace orvanthe

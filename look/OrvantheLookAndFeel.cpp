@@ -1,8 +1,8 @@
-#include "app/OrvantheLookAndFeel.h"
+#include "look/OrvantheLookAndFeel.h"
 
-#include "app/AppFonts.h"
-#include "app/Controls.h"
-#include "app/Theme.h"
+#include "look/AppFonts.h"
+#include "look/Controls.h"
+#include "look/Theme.h"
 
 #include <cmath>
 

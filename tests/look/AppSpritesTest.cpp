@@ -1,5 +1,5 @@
-#include "app/AppSprites.h"
-#include "app/Theme.h"
+#include "look/AppSprites.h"
+#include "look/Theme.h"
 
 #include <gtest/gtest.h>
 

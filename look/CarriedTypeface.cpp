@@ -1,4 +1,4 @@
-#include "app/CarriedTypeface.h"
+#include "look/CarriedTypeface.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

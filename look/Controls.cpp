@@ -1,7 +1,7 @@
-#include "app/Controls.h"
+#include "look/Controls.h"
 
-#include "app/Menus.h"
-#include "app/Theme.h"
+#include "look/Menus.h"
+#include "look/Theme.h"
 
 #include <cmath>
 

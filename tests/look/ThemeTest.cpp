@@ -1,4 +1,4 @@
-#include "app/Theme.h"
+#include "look/Theme.h"
 
 #include <gtest/gtest.h>
 

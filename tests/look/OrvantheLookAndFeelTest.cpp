@@ -1,6 +1,6 @@
-#include "app/OrvantheLookAndFeel.h"
-#include "app/AppFonts.h"
-#include "app/Theme.h"
+#include "look/OrvantheLookAndFeel.h"
+#include "look/AppFonts.h"
+#include "look/Theme.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/Icons.h"
+#include "look/Icons.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -1,5 +1,5 @@
-#include "app/Controls.h"
-#include "app/Theme.h"
+#include "look/Controls.h"
+#include "look/Theme.h"
 #include "tests/support/GuiTesting.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "app/AppSprites.h"
+#include "look/AppSprites.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 
 #include <OrvantheResources.h>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppFonts.h"
-#include "app/Icons.h"
+#include "look/AppFonts.h"
+#include "look/Icons.h"
 
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>

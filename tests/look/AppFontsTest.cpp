@@ -1,5 +1,5 @@
-#include "app/AppFonts.h"
-#include "app/CarriedTypeface.h"
+#include "look/AppFonts.h"
+#include "look/CarriedTypeface.h"
 
 #include <OrvantheResources.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "app/Menus.h"
+#include "look/Menus.h"
 
-#include "app/Theme.h"
+#include "look/Theme.h"
 
 namespace orvanthe
 {

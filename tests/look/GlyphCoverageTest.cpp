@@ -1,4 +1,4 @@
-#include "app/CarriedTypeface.h"
+#include "look/CarriedTypeface.h"
 
 #include <OrvantheResources.h>
 #include <gtest/gtest.h>
@@ -188,7 +188,7 @@ TEST (GlyphCoverageTest, EveryInterfaceTextIsInTheCarriedFaces)
     int literals = 0;
     // The views and the shell draw their own texts; the player model, the library store and the
     // link import produce the messages they show.
-    for (const auto* folder : { "app", "views", "library", "player", "model", "links" })
+    for (const auto* folder : { "look", "app", "views", "library", "player", "model", "links" })
         for (const auto& entry :
             juce::RangedDirectoryIterator (root.getChildFile (folder), true, "*.cpp;*.h", juce::File::findFiles))
             for (const auto& literal : literalsOf (entry.getFile()))

@@ -1,6 +1,6 @@
-#include "app/AppFonts.h"
+#include "look/AppFonts.h"
 
-#include "app/CarriedTypeface.h"
+#include "look/CarriedTypeface.h"
 
 #include <OrvantheResources.h>
 

@@ -1,5 +1,5 @@
-#include "app/Menus.h"
-#include "app/Theme.h"
+#include "look/Menus.h"
+#include "look/Theme.h"
 #include "tests/support/GuiTesting.h"
 
 #include <gtest/gtest.h>

@@ -120,6 +120,7 @@ void PlayerModel::tick()
     if (tickCount++ >= ticksPerPositionSave - 1)
     {
         tickCount = 0;
+        const juce::ScopedValueSetter<bool> quietly (storingPlayingPosition, true);
         persistPosition();
     }
 }
@@ -146,7 +147,10 @@ void PlayerModel::viewportChanged()
 
 void PlayerModel::libraryChanged()
 {
-    sendChangeMessage();
+    // The position stored while playing shows nowhere; a refresh of every view for it would
+    // repaint the whole window once a second.
+    if (! storingPlayingPosition)
+        sendChangeMessage();
 }
 
 void PlayerModel::filesRejected (const std::vector<juce::String>&) { }

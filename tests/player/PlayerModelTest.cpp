@@ -33,6 +33,8 @@ TEST (PlayerModel, SavesThePositionOnTheSixtiethPlayingTickOnly)
 
     constexpr double marker = -7.0;
     setStoredPosition (harness, id, marker);
+    RecordingListener listener (model);
+    listener.settle();
 
     for (int i = 0; i < 59; ++i)
         model.tick();
@@ -40,6 +42,9 @@ TEST (PlayerModel, SavesThePositionOnTheSixtiethPlayingTickOnly)
     EXPECT_EQ (storedPosition (harness, id), marker);
     model.tick();
     EXPECT_EQ (storedPosition (harness, id), model.playhead);
+    // No view shows it: the views are not refreshed for it.
+    model.dispatchPendingMessages();
+    EXPECT_EQ (listener.changeMessages, 0);
 
     // Paused: the counter stands still.
     setStoredPosition (harness, id, marker);

@@ -15,10 +15,12 @@ public:
     explicit TimeReadout (PlayerModel& model);
     ~TimeReadout() override;
     void paint (juce::Graphics&) override;
-    void playheadMoved (double) override { repaint(); }
+    /** Repaints only when the shown time changes: ten times a second while playing. */
+    void playheadMoved (double seconds) override;
 
 private:
     PlayerModel& model;
+    juce::String paintedTime; // what the last paint showed
 
     JUCE_DECLARE_NON_COPYABLE (TimeReadout)
 };

@@ -487,29 +487,63 @@ void WaveformCanvas::paintMarkers (juce::Graphics& g)
     }
 }
 
-void WaveformCanvas::paintPlayheadAndReturn (juce::Graphics& g)
+WaveformCanvas::PlayheadMarks WaveformCanvas::currentMarks() const
 {
-    const auto w = (float) getWidth(), h = (float) getHeight();
+    PlayheadMarks marks;
+    const auto w = (float) getWidth();
     if (model.duration() <= 0.0)
-        return;
+        return marks;
     const auto xp = xForTime (model.playhead);
     if (model.playStart && ! model.stopPausesInPlace)
     {
         const auto xs = xForTime (*model.playStart);
         if (xs >= 0.0f && xs <= w && std::abs (xs - xp) >= 1.0f)
-        {
-            const auto s = snapped (xs);
-            g.setColour (pick (0xffff6b6b, 0xffd93a3a));
-            g.drawLine (s, 0.0f, s, h, 1.0f);
-            juce::Path flag;
-            flag.addTriangle (s, 0.0f, s + 7.0f, 3.5f, s, 7.0f);
-            g.fillPath (flag);
-        }
+            marks.returnPoint = (int) std::floor (xs);
     }
     if (xp >= 0.0f && xp <= w)
+        marks.playhead = (int) std::floor (xp);
+    return marks;
+}
+
+void WaveformCanvas::repaintMarks (const PlayheadMarks& marks)
+{
+    // The playhead's 1.5 px line covers its column and a quarter of each neighbour; the return
+    // point's flag reaches 7 px to the right of its line. One spare column on each side.
+    if (marks.playhead)
+        repaint (*marks.playhead - 2, 0, 5, getHeight());
+    if (marks.returnPoint)
+        repaint (*marks.returnPoint - 1, 0, 10, getHeight());
+}
+
+void WaveformCanvas::playheadMoved (double)
+{
+    // While the view stands still, playing moves only these two marks: the rest of the canvas
+    // (waveform, loop, notes, markers) is left on the screen as it is.
+    const auto marks = currentMarks();
+    if (marks == paintedMarks)
+        return;
+    repaintMarks (paintedMarks);
+    repaintMarks (marks);
+}
+
+void WaveformCanvas::paintPlayheadAndReturn (juce::Graphics& g)
+{
+    const auto h = (float) getHeight();
+    paintedMarks = currentMarks();
+    if (const auto column = paintedMarks.returnPoint)
     {
+        const auto s = (float) *column + 0.5f;
+        g.setColour (pick (0xffff6b6b, 0xffd93a3a));
+        g.drawLine (s, 0.0f, s, h, 1.0f);
+        juce::Path flag;
+        flag.addTriangle (s, 0.0f, s + 7.0f, 3.5f, s, 7.0f);
+        g.fillPath (flag);
+    }
+    if (const auto column = paintedMarks.playhead)
+    {
+        const auto x = (float) *column + 0.5f;
         g.setColour (pick (0xfff9ae58, 0xff64a8de));
-        g.drawLine (snapped (xp), 0.0f, snapped (xp), h, 1.5f);
+        g.drawLine (x, 0.0f, x, h, 1.5f);
     }
 }
 

@@ -93,7 +93,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override { }
 
-    void playheadMoved (double) override { repaint(); }
+    /** Repaints only the strips of the playhead and the return point that changed. */
+    void playheadMoved (double) override;
     void viewportChanged() override { repaint(); }
 
     float xForTime (double seconds) const;
@@ -142,6 +143,21 @@ private:
     void paintMarkers (juce::Graphics& g);
     void paintPlayheadAndReturn (juce::Graphics& g);
 
+    /** The pixel columns of the playhead and the return point as paint draws them for the
+        model of this moment; none for a mark that is not drawn. */
+    struct PlayheadMarks
+    {
+        std::optional<int> playhead;
+        std::optional<int> returnPoint;
+
+        bool operator== (const PlayheadMarks& other) const
+        {
+            return playhead == other.playhead && returnPoint == other.returnPoint;
+        }
+    };
+    PlayheadMarks currentMarks() const;
+    void repaintMarks (const PlayheadMarks& marks);
+
     std::vector<float> liveMinima;
     std::vector<float> liveMaxima;
     std::optional<DrawingKey> drawingKey;
@@ -154,6 +170,7 @@ private:
     juce::Uuid dragMarkerId;
     std::optional<juce::Uuid> hoveredNote;
     std::optional<juce::Uuid> hoveredMarker;
+    PlayheadMarks paintedMarks; // what the last paint drew
     bool panning = false;
     float lastPanX = 0.0f;
     PlayerModel& model;

@@ -19,7 +19,8 @@ constexpr float tonalityLimitHz = 8000.0f;
 constexpr int producerWakeMs = 25;
 } // namespace
 
-/** Keeps the ring filled while the device consumes it; idles otherwise. */
+/** Keeps the ring filled while the device consumes it. Paused, it sleeps until play() wakes it:
+    a paused program should not wake forty times a second for nothing. */
 class AudioEngine::ProducerThread : public juce::Thread
 {
 public:
@@ -39,9 +40,11 @@ public:
 
     void run() override
     {
+        bool resting = false;
+
         while (! threadShouldExit())
         {
-            wait (producerWakeMs);
+            wait (resting ? -1 : producerWakeMs);
 
             if (threadShouldExit())
                 return;
@@ -52,8 +55,9 @@ public:
 
             {
                 const juce::SpinLock::ScopedLockType sl (engine.lock);
+                resting = ! engine.devicePlaying;
 
-                if (! engine.devicePlaying)
+                if (resting)
                     continue;
             }
 
@@ -255,6 +259,9 @@ void AudioEngine::play()
         devicePlaying = true;
     }
 
+    // The producer sleeps while nothing plays. Not asleep yet, it finds the event set and its next
+    // wait returns at once.
+    producer->notify();
     playing = true;
 }
 

@@ -28,7 +28,8 @@ namespace orvanthe
     Threads:
     - message thread: every public operation, construction, destruction, the end-of-track call;
     - producer thread ("orvanthe.audio.producer"): production passes (`produceBlock`,
-      `primeIfNeeded`, `readLinear`) and the end check;
+      `primeIfNeeded`, `readLinear`) and the end check; it sleeps while nothing plays and
+      `play` wakes it;
     - device thread: the `juce::AudioIODeviceCallback` operations. It never waits: it only
       try-locks `lock` and plays silence for a block when the lock is busy. The producer holds
       `lock` only to publish a block, never while reading or copying it into the ring.

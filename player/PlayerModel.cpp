@@ -6,6 +6,8 @@ namespace orvanthe
 namespace
 {
 constexpr int tickMilliseconds = 16;
+// Paused, the tick only watches the status line, failed saves and the length of a recording.
+constexpr int restingTickMilliseconds = 250;
 constexpr int ticksPerPositionSave = 60;
 constexpr double statusLineMilliseconds = 8000.0;
 } // namespace
@@ -46,7 +48,7 @@ PlayerModel::PlayerModel (
     if (keyboardVisible)
         tonePlayer.prepare();
 
-    startTimer (tickMilliseconds);
+    setTickRate();
 }
 
 PlayerModel::~PlayerModel()
@@ -86,6 +88,8 @@ void PlayerModel::tick()
 
     if (! engine.isPlaying())
     {
+        setTickRate();
+
         if (playing)
         {
             playing = false;
@@ -123,6 +127,14 @@ void PlayerModel::tick()
         const juce::ScopedValueSetter<bool> quietly (storingPlayingPosition, true);
         persistPosition();
     }
+}
+
+void PlayerModel::setTickRate()
+{
+    const int wanted = engine.isPlaying() ? tickMilliseconds : restingTickMilliseconds;
+
+    if (getTimerInterval() != wanted)
+        startTimer (wanted);
 }
 
 void PlayerModel::reportSaveProblem()

@@ -144,7 +144,8 @@ public:
 
     // Construction, tick and notifications (PlayerModel.cpp) -----------------------------
 
-    /** The 16 ms timer's work; tests call it directly. */
+    /** The timer's work, every 16 ms while playing and four times a second otherwise; tests
+        call it directly. */
     void tick();
     /** Stores the playhead and tells every listener, also when it did not change. */
     void setPlayhead (double seconds);
@@ -470,6 +471,9 @@ public:
 
 private:
     void timerCallback() override;
+    /** Starts the timer at the rate the transport needs: the fast one from the moment the
+        engine plays (call it after starting the engine), the resting one while it does not. */
+    void setTickRate();
     /** Shows a failed save of the store in the status line. */
     void reportSaveProblem();
     /** Clears the status line once its time is up; the tick calls it. */

@@ -79,6 +79,7 @@ void PlayerModel::select (const juce::Uuid& id, std::optional<bool> autoplay)
         engine.play();
 
     playing = engine.isPlaying();
+    setTickRate();
 
     if (playing)
         playStart = playhead;

@@ -89,6 +89,7 @@ void PlayerModel::togglePlayPause()
 
     engine.play();
     playing = engine.isPlaying();
+    setTickRate();
 
     if (playing)
         playStart = playhead;

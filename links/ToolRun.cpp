@@ -4,6 +4,7 @@
 #include "links/LinkTool.h"
 #include "links/Subprocess.h"
 #include "links/Utf8Text.h"
+#include "model/LibraryStore.h"
 
 #include <algorithm>
 
@@ -240,7 +241,9 @@ juce::File withoutStreamMarker (const juce::File& file)
     auto base = name.substring (0, at).trimEnd();
     if (base.isEmpty())
         base = "download";
-    return file.getParentDirectory().getNonexistentChildFile (base, file.getFileExtension(), true);
+    // The title is the site's: joined as a bare name, so a leading "~" is not read as a home folder.
+    const auto plain = LibraryStore::bareChild (file.getParentDirectory(), base + file.getFileExtension());
+    return plain == juce::File() || plain.exists() ? file : plain;
 }
 
 bool looksStale (const juce::String& output)

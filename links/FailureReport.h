@@ -3,6 +3,7 @@
 #include "links/LinkSettings.h"
 #include "links/ToolFailure.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,7 +61,8 @@ juce::String toText (const Report& report);
 juce::String errorForReply (const std::string& body, int status, const juce::String& domain);
 
 /** Builds the report and POSTs it to the settings' server + "/api/report.php" (HTTPS only, no
-    redirects, 15 s at most). Returns (error sentence or "", plain-text copy). [[ worker ]] */
-std::pair<juce::String, juce::String> send (const ReportRequest& request);
+    redirects, 15 s at most, ended early when `stop` says so). Returns (error sentence or "",
+    plain-text copy). [[ worker ]] */
+std::pair<juce::String, juce::String> send (const ReportRequest& request, std::function<bool()> stop = {});
 
 } // namespace orvanthe::links::report

@@ -1,5 +1,7 @@
 #include "links/Utf8Text.h"
 
+#include <algorithm>
+
 namespace orvanthe::links
 {
 
@@ -43,9 +45,10 @@ juce::String fileNameWithinBytes (const juce::String& name, size_t maxBytes)
 {
     if (name.getNumBytesAsUTF8() <= maxBytes)
         return name;
+    constexpr size_t longestExtension = 13; // the dot and 12 bytes
     const auto dot = name.lastIndexOfChar ('.');
     auto extension = dot > 0 ? name.substring (dot) : juce::String();
-    if (extension.getNumBytesAsUTF8() > 13 || extension.getNumBytesAsUTF8() > maxBytes)
+    if (extension.getNumBytesAsUTF8() > std::min (longestExtension, maxBytes))
         extension = {};
 
     const auto stem = name.dropLastCharacters (extension.length());

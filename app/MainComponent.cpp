@@ -51,7 +51,7 @@ MainComponent::MainComponent()
       sidebar (std::make_unique<Sidebar> (*model, model->recordingAvailable())),
       waveformPanel (std::make_unique<WaveformPanel> (*model)),
       notesPanel (std::make_unique<NotesPanel> (*model)),
-      promptOverlay (std::make_unique<PromptOverlay> (*model))
+      promptOverlay (std::make_unique<PromptOverlay> (*model, sidebar->recordRow != nullptr))
 {
     addAndMakeVisible (*sidebar);
     addAndMakeVisible (*waveformPanel);

@@ -440,7 +440,8 @@ juce::AttributedString LinkToolSheet::text() const
 int LinkToolSheet::heightFor (Phase p, int textHeight, bool recording)
 {
     return textHeight + (p == Phase::ReportForm ? 102 : 14) + (isToolStep (p) ? 36 : 0)
-        + (showsTickRow (p, recording) ? 28 : 0) + (showsRecordButton (p, recording) || showsReportButton (p) ? 22 : -10);
+        + (showsTickRow (p, recording) ? 28 : 0)
+        + (showsRecordButton (p, recording) || showsReportButton (p) ? 22 : -10);
 }
 
 int LinkToolSheet::bodyHeight() const

@@ -93,7 +93,8 @@ void SidebarRow::showContextMenu()
             [&m, targets] { m.removeFromGroup (targets); });
     menu.addSeparator();
     menu.addItem (juce::String (juce::CharPointer_UTF8 ("Edit Info\xe2\x80\xa6")), [&m, copy] { m.promptEditInfo (copy); });
-    menu.addItem ("Show Copy in File Manager", [file = m.store->mediaFile (track)] { links::showInFileManager (file); });
+    menu.addItem (
+        "Show Copy in File Manager", [file = m.store->mediaFile (track)] { links::showInFileManager (file); });
     menu.addSeparator();
     menu.addItem (deleteLabel (n), [&m, targets] { m.requestDelete (targets); });
     menu.showMenuAsync (Menus::atMouse());

@@ -47,7 +47,8 @@ TEST (CheatSheetView, GesturesAreTheOnesAnX11WheelCanMake)
 
     // No trackpad gesture and no Mac key symbol is taught.
     for (const auto& [keys, description] : view.rows)
-        for (const auto* word : { "pinch", "scroll", "\xe2\x8c\x98", "\xe2\x8c\xa5", "\xe2\x87\xa7", "\xe2\x86\xa9", "\xe2\x8c\xab" })
+        for (const auto* word :
+            { "pinch", "scroll", "\xe2\x8c\x98", "\xe2\x8c\xa5", "\xe2\x87\xa7", "\xe2\x86\xa9", "\xe2\x8c\xab" })
         {
             const auto w = juce::String (juce::CharPointer_UTF8 (word));
             EXPECT_FALSE (keys.contains (w) || description.contains (w)) << keys << ": " << description;
@@ -77,7 +78,8 @@ TEST (CheatSheetView, TheHolderClosesTheFlagOnceAndOutlivesTheModel)
     test::TempFolder library;
     test::ScopedEnvironmentVariable root ("ORVANTHE_LIBRARY_ROOT", library.path().getFullPathName());
     auto model = std::make_unique<PlayerModel> (nullptr);
-    const auto holder = [&model] { return std::make_unique<SheetHolder> (*model, std::make_unique<CheatSheetView> (false)); };
+    const auto holder
+        = [&model] { return std::make_unique<SheetHolder> (*model, std::make_unique<CheatSheetView> (false)); };
 
     struct Counter : juce::ChangeListener
     {

@@ -154,7 +154,7 @@ TEST_F (LinkSheet, WithoutRecordingNoStepOffersIt)
     auto* sheet = dynamic_cast<LinkToolSheet*> (overlay.sheet.get());
     ASSERT_NE (sheet, nullptr);
     for (const auto phase : { Phase::Offer, Phase::Failed, Phase::DownloadingTool, Phase::UpdatingTool, Phase::Done,
-                              Phase::SetupFailed, Phase::ReportForm })
+             Phase::SetupFailed, Phase::ReportForm })
     {
         SCOPED_TRACE ((int) phase);
         sheet->enter (phase);
@@ -470,7 +470,8 @@ TEST_F (LinkSheet, TheTextKeepsWhatTheRowsBelowLeaveInEveryStep)
     EXPECT_GT (sheet.bodyHeight(), before);
     juce::TextLayout layout;
     layout.createLayout (sheet.text(), 460 - 36);
-    EXPECT_EQ (sheet.bodyHeight(), LinkToolSheet::heightFor (Phase::Failed, (int) std::ceil (layout.getHeight()), true));
+    EXPECT_EQ (
+        sheet.bodyHeight(), LinkToolSheet::heightFor (Phase::Failed, (int) std::ceil (layout.getHeight()), true));
 }
 
 TEST (TickRowPainting, TheTickShowsOnlyWhenTicked)

@@ -32,10 +32,11 @@ struct FakeXdgOpen
     {
         bin.createDirectory();
         const auto script = bin.getChildFile ("xdg-open");
-        script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + arguments.getFullPathName()
-            + ".part'\n"
-              "mv '"
-            + arguments.getFullPathName() + ".part' '" + arguments.getFullPathName() + "'\n");
+        const auto target = arguments.getFullPathName();
+        // Written whole, then renamed, so the test never reads half of it.
+        script.replaceWithText (
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + target + ".part'\nmv '" + target + ".part' '" + target + "'\n",
+            false, false, "\n");
         script.setExecutePermission (true);
         path = std::make_unique<test::ScopedEnvironmentVariable> (
             "PATH", bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"));

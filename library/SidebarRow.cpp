@@ -4,7 +4,7 @@
 #include "look/AppSprites.h"
 #include "look/Menus.h"
 #include "look/Theme.h"
-#include "links/BrowserOpener.h"
+#include "links/FileManagerOpener.h"
 
 namespace orvanthe
 {
@@ -93,8 +93,8 @@ void SidebarRow::showContextMenu()
             [&m, targets] { m.removeFromGroup (targets); });
     menu.addSeparator();
     menu.addItem (juce::String (juce::CharPointer_UTF8 ("Edit Info\xe2\x80\xa6")), [&m, copy] { m.promptEditInfo (copy); });
-    const auto folder = m.store->mediaFile (track).getParentDirectory();
-    menu.addItem ("Show Copy in File Manager", [folder] { links::openInBrowser (folder.getFullPathName()); });
+    menu.addItem (
+        "Show Copy in File Manager", [file = m.store->mediaFile (track)] { links::showInFileManager (file); });
     menu.addSeparator();
     menu.addItem (deleteLabel (n), [&m, targets] { m.requestDelete (targets); });
     menu.showMenuAsync (Menus::atMouse());

@@ -35,7 +35,7 @@ struct InfoFixture
 
     SheetModel s;
     juce::Uuid id;
-    PromptOverlay overlay { *s.model };
+    PromptOverlay overlay { *s.model, true };
     InfoSheet* sheet = nullptr;
 };
 

@@ -30,7 +30,7 @@ TEST (PromptOverlay, TheHigherPromptShowsFirstThenTheLower)
 {
     SheetModel s;
     auto& model = *s.model;
-    PromptOverlay overlay (model);
+    PromptOverlay overlay (model, true);
     overlay.setSize (800, 600);
     model.groupPrompt = GroupPrompt { std::nullopt, "Group 1" };
     PlayerModel::InfoPrompt info;
@@ -62,7 +62,7 @@ TEST (PromptOverlay, UnrelatedChangesKeepTheSheetAndItsText)
 {
     SheetModel s;
     auto& model = *s.model;
-    PromptOverlay overlay (model);
+    PromptOverlay overlay (model, true);
     overlay.setSize (800, 600);
     model.groupPrompt = GroupPrompt { std::nullopt, "Group 1" };
     overlay.update();
@@ -83,7 +83,7 @@ TEST (PromptOverlay, NewStagedIdsRebuildTheImportSheet)
 {
     SheetModel s;
     auto& model = *s.model;
-    PromptOverlay overlay (model);
+    PromptOverlay overlay (model, true);
     overlay.setSize (800, 600);
     const auto first = staged ("first");
     model.stagedImports = std::vector<StagedImport> { first };
@@ -112,7 +112,7 @@ TEST (PromptOverlay, CentresTheSheetAndShrinksItInAShortWindow)
 {
     SheetModel s;
     auto& model = *s.model;
-    PromptOverlay overlay (model);
+    PromptOverlay overlay (model, true);
     model.infoPrompt = PlayerModel::InfoPrompt {};
     overlay.setSize (801, 600);
     overlay.update();
@@ -128,7 +128,7 @@ TEST (PromptOverlay, LinkToolKindWaitsForItsSheet)
 {
     SheetModel s;
     auto& model = *s.model;
-    PromptOverlay overlay (model);
+    PromptOverlay overlay (model, true);
     model.linkToolPrompt = PlayerModel::LinkToolPrompt {};
     EXPECT_EQ (PromptOverlay::chooseKind (model).first, PromptOverlay::Kind::LinkTool);
     model.noteGroupPrompt = GroupPrompt {};
@@ -152,7 +152,7 @@ TEST (PromptOverlay, DimsTheWindowUnderTheSheet)
     juce::Component root;
     Panel panel;
     root.setSize (800, 500);
-    PromptOverlay overlay (model);
+    PromptOverlay overlay (model, true);
     root.addAndMakeVisible (panel);
     root.addChildComponent (overlay);
     panel.setBounds (root.getLocalBounds());

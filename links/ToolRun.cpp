@@ -29,11 +29,6 @@ bool containsAny (const juce::String& text, std::initializer_list<const char*> n
         needles.begin(), needles.end(), [&text] (const char* needle) { return text.containsIgnoreCase (needle); });
 }
 
-bool existsAsFile (const juce::File& file)
-{
-    return file != juce::File() && file.existsAsFile();
-}
-
 juce::String streamCodec (const juce::File& file)
 {
     const auto name = file.getFileNameWithoutExtension();

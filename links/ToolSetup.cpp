@@ -10,11 +10,6 @@ namespace orvanthe::links::tool
 {
 namespace
 {
-bool existsAsFile (const juce::File& file)
-{
-    return file != juce::File() && file.existsAsFile();
-}
-
 // "" when `file` has the checksum that the list at `listUrl` publishes for `asset`, else a sentence.
 juce::String verify (
     const juce::File& file, const juce::String& listUrl, const juce::String& asset, const DownloadProgress& progress)

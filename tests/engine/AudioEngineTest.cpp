@@ -11,7 +11,7 @@
 
 namespace orvanthe
 {
-namespace
+namespace engine_test
 {
 
 constexpr double rate = 44100.0;
@@ -407,5 +407,5 @@ TEST_F (AudioEngineTest, AFailedLoadLeavesTheEngineEmpty)
     EXPECT_EQ (frameOf (driver.block()[0].front()), (juce::int64) (0.25 * rate));
 }
 
-} // namespace
+} // namespace engine_test
 } // namespace orvanthe

@@ -102,9 +102,11 @@ ControlBar::ControlBar (PlayerModel& playerModel, bool isCompact)
 
     setLabel (flatLabel, juce::CharPointer_UTF8 ("\xe2\x99\xad"), 13.0f, AppFonts::Weight::Bold,
         juce::Justification::centred);
+    flatLabel.signHeight = 12.0f;
     addAndMakeVisible (flatLabel);
     setLabel (sharpLabel, juce::CharPointer_UTF8 ("\xe2\x99\xaf"), 13.0f, AppFonts::Weight::Bold,
         juce::Justification::centred);
+    sharpLabel.signHeight = 12.0f;
     addAndMakeVisible (sharpLabel);
     setLabel (fineLabel, "Fine", 9.0f, AppFonts::Weight::Regular, juce::Justification::centredLeft);
     fineLabel.muted = true;

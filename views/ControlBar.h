@@ -45,8 +45,8 @@ public:
     LineSlider volumeSlider { 0.0, 1.0 };
     TransportCircle playButton { Icon::Play, 38, 14.0f };
     TransportCircle stopButton { Icon::Stop, 38, 12.0f };
-    TransportCircle seekBackButton { Icon::SkipBack, 30, 11.0f };
-    TransportCircle seekForwardButton { Icon::SkipForward, 30, 11.0f };
+    TransportCircle seekBackButton { Icon::SkipBack, 30, 20.0f };
+    TransportCircle seekForwardButton { Icon::SkipForward, 30, 20.0f };
     InkLabel speedReadout;
     std::array<std::unique_ptr<SmallButton>, 5> presetButtons;
     Glyph tortoiseGlyph { Icon::Tortoise, 10.0f, 0.8f };

@@ -77,8 +77,9 @@ public:
 private:
     void layoutLeftColumn (int x, int top);
     void layoutVolumeRow (int x, int y);
-    void layoutTransport (int x, int y);
-    void layoutSeek (int x, int y);
+    /** The transport block, `gap`, then the seek block from the left of `row`, each centred
+        vertically in it and, where the row is too short, on what is left of it. */
+    void layoutTransportAndSeek (juce::Rectangle<int> row, int gap);
     void layoutToggleBlock (int x, int y);
     void layoutSpeed (juce::Rectangle<int> area);
     void layoutSpeedPitch (juce::Rectangle<int> area);

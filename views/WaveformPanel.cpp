@@ -56,6 +56,7 @@ WaveformPanel::WaveformPanel (PlayerModel& modelIn, std::unique_ptr<VideoSurface
     addChildComponent (loopChip);
 
     themeButton.fixedWidth = 26;
+    themeButton.signHeight = 11.0f;
     themeButton.onClick = [this] { model.setDarkMode (! model.darkMode); };
     addAndMakeVisible (themeButton);
     helpButton.onClick = [this] {

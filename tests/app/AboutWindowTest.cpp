@@ -158,5 +158,26 @@ TEST_F (AboutWindowTest, ALicenceIsShownWholeReadOnlyAndDoneClosesOnlyIt)
     EXPECT_TRUE (AboutWindow::instance->isVisible());
 }
 
+TEST_F (AboutWindowTest, ClickingARowTakesItsTooltipDownBeforeTheLicenceOpens)
+{
+    // The tooltip floats above every window and stayed drawn over the licence dialog.
+    AboutWindow::show();
+    auto rows = childrenOfType<AboutView::AckRow> (*AboutWindow::instance);
+    ASSERT_FALSE (rows.empty());
+    juce::TooltipWindow tooltip (nullptr, 700);
+    tooltip.displayTip (rows[0]->getScreenBounds().getCentre(), rows[0]->getTooltip());
+    ASSERT_TRUE (tooltip.isVisible());
+
+    rows[0]->onClick();
+    EXPECT_FALSE (tooltip.isVisible());
+    juce::Component::SafePointer<juce::DialogWindow> licence;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            licence = dialog;
+    ASSERT_NE (licence, nullptr);
+    licence->exitModalState (0);
+    EXPECT_TRUE (settle ([&] { return licence == nullptr; }));
+}
+
 } // namespace
 } // namespace orvanthe

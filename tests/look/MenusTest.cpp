@@ -72,7 +72,8 @@ TEST (MenusTest, SwatchUnderThePointer)
         row.mouseMove (mouseEvent (row, juce::Point<int> (r.x, r.y).toFloat(), {}));
         EXPECT_EQ (ringed(), r.expected) << r.x << ", " << r.y;
     }
-    row.mouseMove (mouseEvent (row, { 60, 10 }, {}));
+    row.mouseMove (mouseEvent (row, { 100, 10 }, {}));
+    EXPECT_EQ (test::snapshot (row).getPixelAt (22 * 4 + 21, 2), Theme::ink()) << "the ring is plain to see";
     row.mouseExit (mouseEvent (row, { 60, 40 }, {}));
     EXPECT_EQ (ringed(), -1);
 }

@@ -197,8 +197,7 @@ TEST_F (KeysAfterSheets, AKeyAfterEachSheetReachesTheKeyMap)
         row.open (*this);
         if (HasFatalFailure())
             return;
-        // Lets the focus change be announced, as it is long before a user's next key.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        syncWithServer();
         EXPECT_TRUE (! main().hasKeyboardFocus (false) || main().isCurrentlyBlockedByAnotherModalComponent())
             << "the sheet should hold the keys while it is up";
 
@@ -209,12 +208,28 @@ TEST_F (KeysAfterSheets, AKeyAfterEachSheetReachesTheKeyMap)
                 return ! main().promptOverlayView().isVisible() && ! model().cheatSheetOpen && ! model().notesViewerOpen
                     && juce::Component::getCurrentlyModalComponent() == nullptr && main().hasKeyboardFocus (false);
             }));
+        syncWithServer();
+        EXPECT_TRUE (main().hasKeyboardFocus (false));
         EXPECT_TRUE (window->getPeer()->isFocused()) << "the window itself should have the X server's keys";
 
         const bool before = model().videoVisible;
         press (juce::KeyPress ('v', 0, 'v'));
         EXPECT_NE (model().videoVisible, before) << "the key did not reach the key map";
     }
+}
+
+// The window system gives the focus back to the window itself when what last held it went
+// meanwhile; the window has no keys of its own.
+TEST_F (KeysAfterSheets, TheWindowPassesItsFocusOn)
+{
+    window->grabKeyboardFocus();
+    EXPECT_TRUE (main().hasKeyboardFocus (false));
+
+    model().notePrompt = PlayerModel::NotePrompt {};
+    model().sendChangeMessage();
+    ASSERT_TRUE (waitFor ([this] { return main().promptOverlayView().sheet != nullptr; }));
+    window->grabKeyboardFocus();
+    EXPECT_TRUE (main().promptOverlayView().sheet->hasKeyboardFocus (true)) << "the sheet that is up gets it";
 }
 
 } // namespace

@@ -82,10 +82,13 @@ bool ensureDisplay()
         // Xvfb does not know. The test process stands in for the application here.
         juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
 
-        if (const auto* display = std::getenv ("DISPLAY"); display != nullptr && *display != 0)
-            return true;
+        // A server of its own even when a display is at hand: windows of other test processes
+        // on a shared server take the X input focus from this one's at random.
         static PrivateXvfb server;
-        return server.start();
+        if (server.start())
+            return true;
+        const auto* display = std::getenv ("DISPLAY");
+        return display != nullptr && *display != 0;
     }();
     return available;
 }

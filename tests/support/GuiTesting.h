@@ -5,11 +5,12 @@
 namespace orvanthe::test
 {
 
-/** Gives this process an X display when it has none: starts a private Xvfb, which picks a
-    free display number itself (-displayfd, so parallel test processes never collide), and
-    points DISPLAY at it; and lets JUCE handle X errors as it does in the application. Call it
-    before anything opens the display (JUCE opens it once, on first use of the desktop). The server is stopped when the
-   process exits. Returns false when no display can be had; the callers skip then. */
+/** Gives this process an X display of its own: starts a private Xvfb, which picks a free
+    display number itself (-displayfd, so parallel test processes never collide), and points
+    DISPLAY at it, keeping the DISPLAY it was given only when no Xvfb can start; and lets JUCE
+    handle X errors as it does in the application. Call it before anything opens the display
+    (JUCE opens it once, on first use of the desktop). The server is stopped when the process
+    exits. Returns false when no display can be had; the callers skip then. */
 bool ensureDisplay();
 
 /** A mouse event on `component` at `position` (component coordinates) from the main mouse

@@ -73,25 +73,29 @@ TEST_F (ListFixture, RowsFollowGroupsAndKeepTheirComponentsWhileEqual)
     EXPECT_EQ (list.contentHeight, 2 * 24 + 5 * 36);
     EXPECT_EQ (list.rowTop[ids[2]], 24 + 72 + 24);
 
-    const auto* first = list.rows[1].get();
+    // A rebuilt row may take the freed one's address: a mark set on the old component tells them apart.
+    const auto markA = [this] { list.rows[1]->getProperties().set ("kept", true); };
+    const auto keptA = [this] { return list.rows[1]->getProperties().contains ("kept"); };
+
+    markA();
     store().document().tracks[0].lastPosition = 12.0; // not drawn
     list.rebuild();
-    EXPECT_EQ (list.rows[1].get(), first);
+    EXPECT_TRUE (keptA());
 
     for (auto& t : store().document().tracks)
         t.duration = std::numeric_limits<double>::quiet_NaN();
     list.rebuild();
-    first = list.rows[1].get();
+    markA();
     list.rebuild();
-    EXPECT_EQ (list.rows[1].get(), first) << "unreadable durations count as equal";
+    EXPECT_TRUE (keptA()) << "unreadable durations count as equal";
 
     store().document().tracks[0].title = "A2";
     list.rebuild();
-    EXPECT_NE (list.rows[1].get(), first);
-    first = list.rows[1].get();
+    EXPECT_FALSE (keptA());
+    markA();
     store().document().tracks[0].licks.push_back (makeNote ("n", {}));
     list.rebuild();
-    EXPECT_NE (list.rows[1].get(), first);
+    EXPECT_FALSE (keptA());
 }
 
 TEST_F (ListFixture, HeaderTooltipsCountTracks)

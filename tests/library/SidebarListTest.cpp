@@ -5,6 +5,7 @@
 #include "library/SidebarList.h"
 #include "library/SidebarRow.h"
 #include "tests/support/EngineDriver.h"
+#include "tests/support/GuiTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -73,29 +74,25 @@ TEST_F (ListFixture, RowsFollowGroupsAndKeepTheirComponentsWhileEqual)
     EXPECT_EQ (list.contentHeight, 2 * 24 + 5 * 36);
     EXPECT_EQ (list.rowTop[ids[2]], 24 + 72 + 24);
 
-    // A rebuilt row may take the freed one's address: a mark set on the old component tells them apart.
-    const auto markA = [this] { list.rows[1]->getProperties().set ("kept", true); };
-    const auto keptA = [this] { return list.rows[1]->getProperties().contains ("kept"); };
-
-    markA();
+    test::mark (*list.rows[1]);
     store().document().tracks[0].lastPosition = 12.0; // not drawn
     list.rebuild();
-    EXPECT_TRUE (keptA());
+    EXPECT_TRUE (test::isMarked (*list.rows[1]));
 
     for (auto& t : store().document().tracks)
         t.duration = std::numeric_limits<double>::quiet_NaN();
     list.rebuild();
-    markA();
+    test::mark (*list.rows[1]);
     list.rebuild();
-    EXPECT_TRUE (keptA()) << "unreadable durations count as equal";
+    EXPECT_TRUE (test::isMarked (*list.rows[1])) << "unreadable durations count as equal";
 
     store().document().tracks[0].title = "A2";
     list.rebuild();
-    EXPECT_FALSE (keptA());
-    markA();
+    EXPECT_FALSE (test::isMarked (*list.rows[1]));
+    test::mark (*list.rows[1]);
     store().document().tracks[0].licks.push_back (makeNote ("n", {}));
     list.rebuild();
-    EXPECT_FALSE (keptA());
+    EXPECT_FALSE (test::isMarked (*list.rows[1]));
 }
 
 TEST_F (ListFixture, HeaderTooltipsCountTracks)

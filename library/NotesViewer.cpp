@@ -117,11 +117,6 @@ void NotesViewer::applyTheme()
     repaint();
 }
 
-juce::String NotesViewer::colourName (int label)
-{
-    return NotesLayout::colourName (label);
-}
-
 // Layout -----------------------------------------------------------------------------------
 
 void NotesViewer::refresh()

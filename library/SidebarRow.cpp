@@ -10,39 +10,14 @@ namespace orvanthe
 {
 
 SidebarRow::SidebarRow (PlayerModel& m, const Track& t, bool grouped, SidebarList& l)
-    : track (t),
-      inGroup (grouped),
-      model (m),
-      list (l)
+    : SidebarListRow (l, { SidebarDragItem::Kind::Track, t.id })
+    , track (t)
+    , inGroup (grouped)
+    , model (m)
 {
 }
 
 SidebarRow::~SidebarRow() = default;
-
-void SidebarRow::mouseEnter (const juce::MouseEvent&)
-{
-    hovered = true;
-    repaint();
-}
-
-void SidebarRow::mouseExit (const juce::MouseEvent&)
-{
-    hovered = false;
-    repaint();
-}
-
-void SidebarRow::mouseDown (const juce::MouseEvent& e)
-{
-    if (Menus::isPopupClick (e))
-        showContextMenu();
-    else
-        list.rowPressed (press, e);
-}
-
-void SidebarRow::mouseDrag (const juce::MouseEvent& e)
-{
-    list.rowDragged (press, e, { SidebarDragItem::Kind::Track, track.id });
-}
 
 void SidebarRow::mouseUp (const juce::MouseEvent& e)
 {

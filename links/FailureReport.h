@@ -22,13 +22,6 @@ struct Report
     juce::String log; // the failure's cleaned yt-dlp output
 };
 
-/** The words the report form shows before sending: it names every item that build() puts in a
-    report, so nothing leaves the computer that the user was not told about. */
-inline constexpr const char* consentText
-    = "This sends Orvanthe the link, what went wrong, what yt-dlp printed, your note and email address if you give "
-      "them, the versions of Orvanthe, yt-dlp and your system, your processor and language, and whether deno and "
-      "ffmpeg are installed. Nothing from your library.";
-
 /** Everything a report job needs, copied on the message thread; the job touches nothing else. */
 struct ReportRequest
 {

@@ -2,6 +2,7 @@
 #include "app/AboutWindow.h"
 #include "look/Theme.h"
 #include "tests/app/XServerTest.h"
+#include "tests/support/GuiTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -121,8 +122,9 @@ TEST_F (AboutWindowTest, ASecondShowOpensNoSecondWindow)
     EXPECT_EQ (content->getWidth(), 380);
     EXPECT_EQ (content->getHeight(), AboutView::heightFor ((int) acknowledgements().size(), false));
 
+    test::mark (*first);
     AboutWindow::show();
-    EXPECT_EQ (AboutWindow::instance.get(), first);
+    ASSERT_TRUE (test::isMarked (*AboutWindow::instance));
     EXPECT_EQ (desktopWindows(), before + 1);
 
     first->closeButtonPressed();

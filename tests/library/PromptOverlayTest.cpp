@@ -69,13 +69,14 @@ TEST (PromptOverlay, UnrelatedChangesKeepTheSheetAndItsText)
     auto* shown = dynamic_cast<NamePrompt*> (overlay.sheet.get());
     ASSERT_NE (shown, nullptr);
     shown->nameField.editor.setText ("Horns", true);
+    test::mark (*shown);
 
     model.searchText = "anything";
     model.setPlayhead (3.0);
     model.sendChangeMessage();
     SheetModel::pump();
     overlay.update();
-    EXPECT_EQ (overlay.sheet.get(), shown);
+    ASSERT_TRUE (test::isMarked (*overlay.sheet));
     EXPECT_EQ (shown->nameField.editor.getText(), "Horns");
 }
 
@@ -94,9 +95,10 @@ TEST (PromptOverlay, NewStagedIdsRebuildTheImportSheet)
     auto* sheet = dynamic_cast<ImportSheet*> (overlay.sheet.get());
     ASSERT_NE (sheet, nullptr);
     sheet->rows[0]->titleField.editor.setText ("typed", true);
+    test::mark (*sheet);
 
     overlay.update();
-    EXPECT_EQ (overlay.sheet.get(), sheet) << "the same staged ids keep the sheet";
+    ASSERT_TRUE (test::isMarked (*overlay.sheet)) << "the same staged ids keep the sheet";
 
     const auto second = staged ("second");
     model.stagedImports = std::vector<StagedImport> { first, second };

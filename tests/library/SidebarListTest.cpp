@@ -5,6 +5,7 @@
 #include "library/SidebarList.h"
 #include "library/SidebarRow.h"
 #include "tests/support/EngineDriver.h"
+#include "tests/support/GuiTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -73,25 +74,25 @@ TEST_F (ListFixture, RowsFollowGroupsAndKeepTheirComponentsWhileEqual)
     EXPECT_EQ (list.contentHeight, 2 * 24 + 5 * 36);
     EXPECT_EQ (list.rowTop[ids[2]], 24 + 72 + 24);
 
-    const auto* first = list.rows[1].get();
+    test::mark (*list.rows[1]);
     store().document().tracks[0].lastPosition = 12.0; // not drawn
     list.rebuild();
-    EXPECT_EQ (list.rows[1].get(), first);
+    EXPECT_TRUE (test::isMarked (*list.rows[1]));
 
     for (auto& t : store().document().tracks)
         t.duration = std::numeric_limits<double>::quiet_NaN();
     list.rebuild();
-    first = list.rows[1].get();
+    test::mark (*list.rows[1]);
     list.rebuild();
-    EXPECT_EQ (list.rows[1].get(), first) << "unreadable durations count as equal";
+    EXPECT_TRUE (test::isMarked (*list.rows[1])) << "unreadable durations count as equal";
 
     store().document().tracks[0].title = "A2";
     list.rebuild();
-    EXPECT_NE (list.rows[1].get(), first);
-    first = list.rows[1].get();
+    EXPECT_FALSE (test::isMarked (*list.rows[1]));
+    test::mark (*list.rows[1]);
     store().document().tracks[0].licks.push_back (makeNote ("n", {}));
     list.rebuild();
-    EXPECT_NE (list.rows[1].get(), first);
+    EXPECT_FALSE (test::isMarked (*list.rows[1]));
 }
 
 TEST_F (ListFixture, HeaderTooltipsCountTracks)

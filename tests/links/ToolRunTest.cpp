@@ -1,5 +1,6 @@
 #include "links/ToolRun.h"
 #include "model/LibraryStore.h"
+#include "tests/support/EngineDriver.h"
 #include "tests/support/LinkSandbox.h"
 
 #include <gtest/gtest.h>
@@ -208,7 +209,9 @@ TEST (ToolRun, CancellingKillsTheWholeRunAndRemovesItsFolder)
     EXPECT_EQ (failure->kind, tool::FailureKind::Cancelled);
     EXPECT_EQ (failure->message, "Cancelled.");
     EXPECT_FALSE (out.exists());
-    EXPECT_TRUE (processIsGone (pidFile.loadFileAsString().trim()));
+    // The group's kill is sent, not awaited: a loaded machine may take a moment to carry it out.
+    const auto grandchild = pidFile.loadFileAsString().trim();
+    EXPECT_TRUE (test::dispatchUntil ([&] { return processIsGone (grandchild); }));
 }
 
 TEST (ToolRun, OutputThatIsNotUtf8IsReadSafely)

@@ -146,12 +146,10 @@ TEST (MenusTest, WholeMenuClosesBeforeThePick)
         std::optional<int> result;
         menu.showMenuAsync (
             juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 1, 1 }), [&] (int id) { result = id; });
-        juce::PopupMenu::CustomComponent* row = nullptr;
-        for (int i = 0; i < 1000 && row == nullptr; ++i)
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-            row = openSwatchRow();
-        }
+        // The menu window is on screen as soon as the call returns. Looked for before any dispatch:
+        // a menu closes itself once another program holds the X focus, as the GUI tests sharing
+        // one server do.
+        auto* row = openSwatchRow();
         ASSERT_NE (row, nullptr);
 
         // Beyond the last swatch nothing is picked and the menu stays.

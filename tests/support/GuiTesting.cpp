@@ -103,6 +103,16 @@ juce::MouseEvent mouseEvent (
         position, now, clicks, false };
 }
 
+void mark (juce::Component& component)
+{
+    component.getProperties().set ("orvanthe-test-mark", true);
+}
+
+bool isMarked (const juce::Component& component)
+{
+    return component.getProperties().contains ("orvanthe-test-mark");
+}
+
 juce::Image snapshot (juce::Component& component)
 {
     juce::Image image (

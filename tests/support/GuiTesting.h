@@ -18,6 +18,11 @@ bool ensureDisplay();
 juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
     juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1);
 
+/** Marks a component, so that a later look tells it apart from one built in its place: a
+    rebuilt component may well take the freed one's address. */
+void mark (juce::Component& component);
+bool isMarked (const juce::Component& component);
+
 /** A component painted alone into an image of its size (transparent where it paints nothing). */
 juce::Image snapshot (juce::Component& component);
 

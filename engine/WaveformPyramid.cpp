@@ -13,7 +13,7 @@ namespace
 
 using Sample = std::int16_t;
 
-WaveformPyramid::Level finestLevel (const std::vector<Sample>& samples)
+WaveformPyramid::Level finestLevel (const decltype (WaveformPyramid::samples)& samples)
 {
     const auto perBin = (size_t) WaveformPyramid::finestSamplesPerBin;
     const auto bins = (samples.size() + perBin - 1) / perBin;
@@ -85,7 +85,7 @@ std::shared_ptr<const WaveformPyramid> buildFrom (
                 juce::FloatVectorOperations::multiply (scaled, 32767.0f, frames);
 
                 const auto first = samples.size();
-                samples.resize (first + (size_t) frames); // within the reserved room
+                samples.resize (first + (size_t) frames); // within the reserved room, left unset
                 auto* dest = samples.data() + first;
                 for (int i = 0; i < frames; ++i)
                     dest[i] = (Sample) scaled[i]; // truncates, as the conversion is defined

@@ -4,10 +4,38 @@
 #include <functional>
 #include <juce_core/juce_core.h>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace orvanthe
 {
+
+/** An allocator whose value-less construction leaves the element uninitialised, so that a
+    vector can grow into room it is about to overwrite without zero-filling it first. */
+template <typename T>
+struct DefaultInitAllocator : std::allocator<T>
+{
+    template <typename U>
+    struct rebind
+    {
+        using other = DefaultInitAllocator<U>;
+    };
+
+    using std::allocator<T>::allocator;
+
+    template <typename U>
+    void construct (U* p) noexcept (std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*> (p)) U;
+    }
+
+    template <typename U, typename... Args>
+    void construct (U* p, Args&&... args)
+    {
+        ::new (static_cast<void*> (p)) U (std::forward<Args> (args)...);
+    }
+};
 
 /** The detailed waveform of one track: its mono mix as 16-bit samples, plus min/max levels
     of halving resolution, so that any zoom can be drawn from a level with about as many
@@ -31,7 +59,9 @@ struct WaveformPyramid
     };
 
     double sampleRate = 44100.0;
-    std::vector<std::int16_t> samples; // mono × 32767, truncated; −32767 … 32767
+    // mono × 32767, truncated; −32767 … 32767. Tens of megabytes that the build writes once:
+    // growing it leaves the new samples unset rather than clearing them first.
+    std::vector<std::int16_t, DefaultInitAllocator<std::int16_t>> samples;
     std::vector<Level> levels; // finest first; the last is the first with ≤ 1024 bins
 
     /** Decodes the media file and builds its pyramid. `shouldCancel` is asked on the

@@ -4,12 +4,18 @@
 #include "model/SharedFormatManager.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
+#include <sys/mman.h>
 
 namespace orvanthe
 {
 namespace
 {
+
+constexpr std::size_t largeArrayBytes = 1 << 20;
+constexpr std::size_t hugePageBytes = 2 << 20;
 
 using Sample = std::int16_t;
 
@@ -108,6 +114,28 @@ std::shared_ptr<const WaveformPyramid> buildFrom (
 }
 
 } // namespace
+
+void* allocatePyramidArray (std::size_t bytes)
+{
+    if (bytes < largeArrayBytes)
+        return ::operator new (bytes);
+
+    const auto rounded = (bytes + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
+    void* const array = std::aligned_alloc (hugePageBytes, rounded);
+    if (array == nullptr)
+        throw std::bad_alloc();
+    // Only advice: where the system has no huge pages to give, the pages are simply small.
+    madvise (array, rounded, MADV_HUGEPAGE);
+    return array;
+}
+
+void releasePyramidArray (void* array, std::size_t bytes) noexcept
+{
+    if (bytes < largeArrayBytes)
+        ::operator delete (array);
+    else
+        std::free (array);
+}
 
 std::shared_ptr<const WaveformPyramid> WaveformPyramid::build (
     const juce::File& media, const std::function<bool()>& shouldCancel)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <juce_core/juce_core.h>
@@ -11,18 +12,25 @@
 namespace orvanthe
 {
 
-/** An allocator whose value-less construction leaves the element uninitialised, so that a
-    vector can grow into room it is about to overwrite without zero-filling it first. */
-template <typename T>
-struct DefaultInitAllocator : std::allocator<T>
-{
-    template <typename U>
-    struct rebind
-    {
-        using other = DefaultInitAllocator<U>;
-    };
+/** Room for the pyramid's arrays, which the build writes once, element by element. A vector
+    grows into it without clearing it first, and arrays of a megabyte or more are asked for in
+    huge pages: touching tens of megabytes page by page costs more than decoding the track. */
+void* allocatePyramidArray (std::size_t bytes);
+void releasePyramidArray (void* array, std::size_t bytes) noexcept;
 
-    using std::allocator<T>::allocator;
+template <typename T>
+struct PyramidAllocator
+{
+    using value_type = T;
+
+    PyramidAllocator() = default;
+    template <typename U>
+    PyramidAllocator (const PyramidAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate (std::size_t n) { return static_cast<T*> (allocatePyramidArray (n * sizeof (T))); }
+    void deallocate (T* p, std::size_t n) noexcept { releasePyramidArray (p, n * sizeof (T)); }
 
     template <typename U>
     void construct (U* p) noexcept (std::is_nothrow_default_constructible_v<U>)
@@ -34,6 +42,17 @@ struct DefaultInitAllocator : std::allocator<T>
     void construct (U* p, Args&&... args)
     {
         ::new (static_cast<void*> (p)) U (std::forward<Args> (args)...);
+    }
+
+    template <typename U>
+    bool operator== (const PyramidAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!= (const PyramidAllocator<U>&) const noexcept
+    {
+        return false;
     }
 };
 
@@ -54,14 +73,12 @@ struct WaveformPyramid
     struct Level
     {
         int samplesPerBin = finestSamplesPerBin;
-        std::vector<std::int16_t> minima;
-        std::vector<std::int16_t> maxima;
+        std::vector<std::int16_t, PyramidAllocator<std::int16_t>> minima;
+        std::vector<std::int16_t, PyramidAllocator<std::int16_t>> maxima;
     };
 
     double sampleRate = 44100.0;
-    // mono × 32767, truncated; −32767 … 32767. Tens of megabytes that the build writes once:
-    // growing it leaves the new samples unset rather than clearing them first.
-    std::vector<std::int16_t, DefaultInitAllocator<std::int16_t>> samples;
+    std::vector<std::int16_t, PyramidAllocator<std::int16_t>> samples; // mono × 32767, truncated; −32767 … 32767
     std::vector<Level> levels; // finest first; the last is the first with ≤ 1024 bins
 
     /** Decodes the media file and builds its pyramid. `shouldCancel` is asked on the

@@ -252,6 +252,28 @@ TEST_P (StretcherAlignment, ClickTrainLandsWhereTheSeekPutsIt)
     }
 }
 
+TEST_P (StretcherAlignment, SeekedALeadAheadTheOutputStartsAtTheReadPosition)
+{
+    // The seek is given input up to a lead beyond the read position: the output starts at the read
+    // position itself, and the clicks inside that input sound first.
+    const auto [speed, semitones] = GetParam();
+    constexpr int position = 16384;
+    const std::vector<int> positions { position + 1000, position + 3000, position + 14025, position + 25050 };
+    const auto source = clicks (position + 36675, positions);
+    auto stretcher = makeStretcher (1, semitones);
+    const int ahead = sstretch_seek_lead (stretcher.get(), speed);
+    const auto run = stretchFrom (stretcher.get(), source, position + ahead, speed);
+
+    EXPECT_GT (ahead, 0);
+    EXPECT_NEAR (run.lead * speed, ahead, speed);
+
+    for (int click : positions)
+    {
+        const double expected = (click - position) / speed;
+        EXPECT_NEAR (burstCentre (run.output, expected, 2000), expected, kHop) << "click at " << click;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (SpeedsAndPitches, StretcherAlignment,
     ::testing::Values (AlignmentCase { 0.25, 0.0f }, AlignmentCase { 0.25, 12.0f }, AlignmentCase { 0.25, -12.0f },
         AlignmentCase { 0.5, 0.0f }, AlignmentCase { 0.5, 12.0f }, AlignmentCase { 0.5, -12.0f },

@@ -76,6 +76,7 @@ Sidebar::Sidebar (PlayerModel& m, bool recordingAvailable)
     addAndMakeVisible (sortButton);
     addChildComponent (importingLabel);
     addAndMakeVisible (countLabel);
+    list.rebuild (true);
     refresh();
 }
 

@@ -4,7 +4,9 @@
 // libpulse in fragments of 2 ms on a thread of its own; the first sound is the moment the sink
 // played the first sample above -40 dB, counted from the call to play(). Each round seeks while
 // paused (which drops what was queued, as a click in the waveform does) and plays; the device
-// stays open between rounds, as it does in the program.
+// stays open between rounds, as it does in the program. Counters: the median, least and most
+// first-sound times, the median time spent inside play() (its pre-fill), rounds in which nothing
+// was heard within 2 s, and the load average.
 //
 // Wall clock, no reference side: the figure is a latency. Run alone, one bench at a time.
 
@@ -176,6 +178,7 @@ void firstSound (benchmark::State& state)
     s.engine.setPitchCents ((double) state.range (1));
 
     double position = 5.0;
+    std::vector<double> inPlay; // seconds spent inside play(): the pre-fill
     // Seconds from play() to the first sound, or a negative number when nothing was heard.
     const auto round = [&]
     {
@@ -187,6 +190,7 @@ void firstSound (benchmark::State& state)
 
         const auto pressed = Clock::now();
         s.engine.play();
+        inPlay.push_back (std::chrono::duration<double> (Clock::now() - pressed).count());
         waitOnMessageLoop ([&] { return s.monitor->heard() != Clock::time_point {}; }, 2000);
         const auto heard = s.monitor->heard();
         return heard == Clock::time_point {} ? -1.0 : std::chrono::duration<double> (heard - pressed).count();
@@ -207,6 +211,8 @@ void firstSound (benchmark::State& state)
     s.engine.pause();
 
     std::sort (latencies.begin(), latencies.end());
+    std::sort (inPlay.begin(), inPlay.end());
+    state.counters["in_play_ms"] = 1000.0 * inPlay[inPlay.size() / 2];
     if (! latencies.empty())
     {
         state.counters["median_ms"] = 1000.0 * latencies[latencies.size() / 2];

@@ -316,7 +316,7 @@ private:
             return true;
         XTextProperty name {};
         const bool named = XGetWMName (display, window, &name) != 0 && name.value != nullptr
-                           && std::string (reinterpret_cast<const char*> (name.value), name.nitems) == wanted;
+            && std::string (reinterpret_cast<const char*> (name.value), name.nitems) == wanted;
         if (name.value != nullptr)
             XFree (name.value);
         return named;
@@ -377,7 +377,7 @@ juce::String tailOf (const juce::File& log)
 /** Spawns `program` in the run's folders and waits for its window named `windowName` (any, when
     empty) to be painted. */
 Run startToPaint (ScreenProbe& screen, const RunFolder& folder, Child& child, const std::string& program,
-                  const std::string& windowName)
+    const std::string& windowName)
 {
     Run run;
     screen.takeSnapshot();
@@ -530,8 +530,8 @@ void StartupAgainstSonicVisualiser (benchmark::State& state)
     const auto tracks = (int) state.range (0);
     std::vector<double> oursCpu, theirsCpu;
     juce::String problem;
-    const auto side = [&] (const std::string& program, const std::string& windowName, int trackCount,
-                           std::vector<double>& cpu)
+    const auto side
+        = [&] (const std::string& program, const std::string& windowName, int trackCount, std::vector<double>& cpu)
     {
         RunFolder folder (trackCount);
         Child child;
@@ -542,8 +542,8 @@ void StartupAgainstSonicVisualiser (benchmark::State& state)
         return run.paintedSeconds;
     };
     bench::interleave (
-        state, "orvanthe", [&] { return side (ORVANTHE_PROGRAM, "Orvanthe", tracks, oursCpu); },
-        "sonic_visualiser", [&] { return side (sonicVisualiser, "", 0, theirsCpu); });
+        state, "orvanthe", [&] { return side (ORVANTHE_PROGRAM, "Orvanthe", tracks, oursCpu); }, "sonic_visualiser",
+        [&] { return side (sonicVisualiser, "", 0, theirsCpu); });
     if (problem.isNotEmpty())
     {
         state.SkipWithError (problem.toRawUTF8());

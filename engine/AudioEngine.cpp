@@ -602,8 +602,8 @@ void AudioEngine::primeIfNeeded()
     // block sounds whole and none of it is computed only to be dropped. Where the reading ends
     // sooner (the track's or the loop's end), the rest of the lead is history, dropped below.
     const auto readEnd = loopFrames() ? loopFrames()->second : totalFrames;
-    auto primeEnd = juce::jlimit (readCursor, std::max (readCursor, readEnd),
-                                  readCursor + sstretch_seek_lead (stretcher, speed));
+    auto primeEnd
+        = juce::jlimit (readCursor, std::max (readCursor, readEnd), readCursor + sstretch_seek_lead (stretcher, speed));
     auto count = (int) std::min<juce::int64> (sstretch_input_latency (stretcher), primeEnd);
 
     // Without input (a failed read, or nothing left to read) the seek still sets up the lead,

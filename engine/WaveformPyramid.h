@@ -18,42 +18,28 @@ namespace orvanthe
 void* allocatePyramidArray (std::size_t bytes);
 void releasePyramidArray (void* array, std::size_t bytes) noexcept;
 
-template <typename T>
-struct PyramidAllocator
+template <typename T> struct PyramidAllocator
 {
     using value_type = T;
 
     PyramidAllocator() = default;
-    template <typename U>
-    PyramidAllocator (const PyramidAllocator<U>&) noexcept
-    {
-    }
+    template <typename U> PyramidAllocator (const PyramidAllocator<U>&) noexcept { }
 
     T* allocate (std::size_t n) { return static_cast<T*> (allocatePyramidArray (n * sizeof (T))); }
     void deallocate (T* p, std::size_t n) noexcept { releasePyramidArray (p, n * sizeof (T)); }
 
-    template <typename U>
-    void construct (U* p) noexcept (std::is_nothrow_default_constructible_v<U>)
+    template <typename U> void construct (U* p) noexcept (std::is_nothrow_default_constructible_v<U>)
     {
         ::new (static_cast<void*> (p)) U;
     }
 
-    template <typename U, typename... Args>
-    void construct (U* p, Args&&... args)
+    template <typename U, typename... Args> void construct (U* p, Args&&... args)
     {
         ::new (static_cast<void*> (p)) U (std::forward<Args> (args)...);
     }
 
-    template <typename U>
-    bool operator== (const PyramidAllocator<U>&) const noexcept
-    {
-        return true;
-    }
-    template <typename U>
-    bool operator!= (const PyramidAllocator<U>&) const noexcept
-    {
-        return false;
-    }
+    template <typename U> bool operator== (const PyramidAllocator<U>&) const noexcept { return true; }
+    template <typename U> bool operator!= (const PyramidAllocator<U>&) const noexcept { return false; }
 };
 
 /** The detailed waveform of one track: its mono mix as 16-bit samples, plus min/max levels

@@ -24,8 +24,7 @@ struct RowPress
     group, or the flat search results. Rows are rebuilt only when they draw differently; a
     drag moves rows through their bounds and rewrites the library at the drop.
     Message thread only. */
-class SidebarList : public juce::Component,
-                    private juce::AsyncUpdater
+class SidebarList : public juce::Component, private juce::AsyncUpdater
 {
 public:
     using DropSlots = SidebarDrop::DropSlots;

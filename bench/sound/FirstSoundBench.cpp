@@ -37,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int sinkRate = 48000;
 constexpr int fragmentFrames = 96; // 2 ms at the sink's rate
-constexpr float loud = 0.01f;      // -40 dB
+constexpr float loud = 0.01f; // -40 dB
 constexpr double trackSeconds = 60.0;
 
 /** Reads the null sink's monitor and notes when the first loud sample after arm() was played. */
@@ -52,7 +52,7 @@ public:
         attributes.fragsize = (uint32_t) (fragmentFrames * 2 * sizeof (float));
         int error = 0;
         stream = pa_simple_new (nullptr, "orvanthe first-sound bench", PA_STREAM_RECORD, "test_output.monitor",
-                                "monitor", &spec, nullptr, &attributes, &error);
+            "monitor", &spec, nullptr, &attributes, &error);
         if (stream != nullptr)
             reader = std::thread ([this] { run(); });
     }

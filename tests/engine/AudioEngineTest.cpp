@@ -395,10 +395,12 @@ TEST_P (AudioEngineStretchedStartTest, SoundsTheSeekPositionFromTheFirstFrame)
     const auto c = GetParam();
     constexpr double seconds = 2.05, spacing = 0.1, hop = 1024.0;
     const auto file = folder / "clicks.wav";
-    test::writeWav (file, rate, 1, (juce::int64) (seconds * rate), [] (int, juce::int64 k) {
-        const auto i = k % (juce::int64) (spacing * rate);
-        return i < 30 ? (i % 2 == 0 ? 0.8f : -0.8f) * (1.0f - (float) i / 30.0f) : 0.0f;
-    });
+    test::writeWav (file, rate, 1, (juce::int64) (seconds * rate),
+        [] (int, juce::int64 k)
+        {
+            const auto i = k % (juce::int64) (spacing * rate);
+            return i < 30 ? (i % 2 == 0 ? 0.8f : -0.8f) * (1.0f - (float) i / 30.0f) : 0.0f;
+        });
     ASSERT_TRUE (engine.load (file, 0.0));
     engine.setSpeed (c.speed);
     engine.setPitchCents (c.cents);
@@ -437,11 +439,10 @@ TEST_P (AudioEngineStretchedStartTest, SoundsTheSeekPositionFromTheFirstFrame)
     EXPECT_GE (checked, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Cases, AudioEngineStretchedStartTest,
+INSTANTIATE_TEST_SUITE_P (Cases, AudioEngineStretchedStartTest,
     ::testing::Values (StretchedStart { 0.5, 0.0, 0.73 }, StretchedStart { 0.7, 200.0, 0.73 },
-                       StretchedStart { 1.0, 1200.0, 0.0 }, StretchedStart { 2.0, -1200.0, 0.42 },
-                       StretchedStart { 0.75, 0.0, 1.97 }, StretchedStart { 0.5, 300.0, 1.17, 1.0, 1.2 }),
+        StretchedStart { 1.0, 1200.0, 0.0 }, StretchedStart { 2.0, -1200.0, 0.42 }, StretchedStart { 0.75, 0.0, 1.97 },
+        StretchedStart { 0.5, 300.0, 1.17, 1.0, 1.2 }),
     [] (const auto& info) { return "Case" + std::to_string (info.index); });
 
 TEST_F (AudioEngineTest, HalfSpeedPlaysForTwiceAsLong)

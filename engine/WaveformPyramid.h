@@ -56,15 +56,17 @@ struct WaveformPyramid
     static constexpr int coarsestMaxBins = 1024;
     static constexpr int readBlockFrames = 65536;
 
+    using Samples = std::vector<std::int16_t, PyramidAllocator<std::int16_t>>;
+
     struct Level
     {
         int samplesPerBin = finestSamplesPerBin;
-        std::vector<std::int16_t, PyramidAllocator<std::int16_t>> minima;
-        std::vector<std::int16_t, PyramidAllocator<std::int16_t>> maxima;
+        Samples minima;
+        Samples maxima;
     };
 
     double sampleRate = 44100.0;
-    std::vector<std::int16_t, PyramidAllocator<std::int16_t>> samples; // mono × 32767, truncated; −32767 … 32767
+    Samples samples; // mono × 32767, truncated; −32767 … 32767
     std::vector<Level> levels; // finest first; the last is the first with ≤ 1024 bins
 
     /** Decodes the media file and builds its pyramid. `shouldCancel` is asked on the

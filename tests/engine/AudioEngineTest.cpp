@@ -216,8 +216,13 @@ TEST_F (AudioEngineTest, StretchedLoopWrapsWhereTheOutputDoesAndThePositionFollo
     {
         const auto b = start / block;
 
-        if (b > 0 && (positions[b + 1] < positions[b] || positions[b] < positions[b - 1]))
-            continue; // the window holds the wrap itself
+        // The stretcher splices the loop's two ends across its analysis window: a window that
+        // starts up to 2048 frames (four blocks) after a wrap, or holds one, hears both ends.
+        bool nearWrap = false;
+        for (size_t i = b >= 4 ? b - 4 : 1; i <= b + 1 && i < positions.size(); ++i)
+            nearWrap = nearWrap || positions[i] < positions[i - 1];
+        if (nearWrap)
+            continue;
 
         EXPECT_NEAR (test::zeroCrossingFrequency (heard.data() + start, window, rate),
                      chirpStart + chirpSlope * positions[b], 3.0) << "output frame " << start;

@@ -36,9 +36,11 @@ void SidebarList::rebuild (bool offscreenRowsLater)
         return;
     }
 
+    // The old rows are dropped once the new ones are made, so a new row never reuses an old one's
+    // address.
     items = std::move (fresh);
-    while (! rows.empty())
-        rows.pop_back();
+    auto previous = std::move (rows);
+    rows.clear();
     rowTop.clear();
     rowHeight.clear();
 
@@ -58,6 +60,8 @@ void SidebarList::rebuild (bool offscreenRowsLater)
 
     const auto* display = offscreenRowsLater ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() : nullptr;
     addRows (display != nullptr ? display->totalArea.getHeight() : std::numeric_limits<int>::max());
+    while (! previous.empty())
+        previous.pop_back();
     repaint();
 }
 

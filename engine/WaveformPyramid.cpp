@@ -20,6 +20,15 @@ constexpr int chunk = 4096; // frames converted at a time, in the cache
 
 using Sample = std::int16_t;
 
+/** A mono value clipped (a NaN as 1), scaled to full scale and truncated, as the samples are
+    defined; written so that a loop of it vectorises. */
+inline Sample toSample (float mono)
+{
+    auto value = mono < 1.0f ? mono : 1.0f;
+    value = value > -1.0f ? value : -1.0f;
+    return (Sample) (value * 32767.0f);
+}
+
 /** Appends the finest level's bins of `count` samples; `samples` starts a bin. */
 void appendFinestBins (const Sample* samples, int count, WaveformPyramid::Level& level)
 {
@@ -88,18 +97,23 @@ std::shared_ptr<const WaveformPyramid> buildFrom (
             for (int offset = 0; offset < count; offset += chunk)
             {
                 const auto frames = std::min (chunk, count - offset);
-                mixToMono (block, offset, frames, scaled);
-
                 const auto first = samples.size();
                 samples.resize (first + (size_t) frames); // within the reserved room, left unset
                 auto* dest = samples.data() + first;
-                // One pass the compiler vectorises: clipped (a NaN as 1), scaled and truncated,
-                // as the conversion is defined.
-                for (int i = 0; i < frames; ++i)
+                if (block.getNumChannels() == 2)
                 {
-                    auto value = scaled[i] < 1.0f ? scaled[i] : 1.0f;
-                    value = value > -1.0f ? value : -1.0f;
-                    dest[i] = (Sample) (value * 32767.0f);
+                    // The stereo mix in the same pass: halving the sum is exact, as mixToMono's
+                    // division by two is.
+                    const auto* left = block.getReadPointer (0, offset);
+                    const auto* right = block.getReadPointer (1, offset);
+                    for (int i = 0; i < frames; ++i)
+                        dest[i] = toSample ((left[i] + right[i]) * 0.5f);
+                }
+                else
+                {
+                    mixToMono (block, offset, frames, scaled);
+                    for (int i = 0; i < frames; ++i)
+                        dest[i] = toSample (scaled[i]);
                 }
                 appendFinestBins (dest, frames, finest);
             }

@@ -513,8 +513,7 @@ juce::AudioFormatReader* FFmpegAudioFormat::createReaderFor (
     // FFmpeg is opened by the first file read, not by the format's registration.
     if (sourceStream == nullptr || ! ffmpeg::configureOnce())
     {
-        if (deleteStreamIfOpeningFails)
-            delete sourceStream;
+        std::unique_ptr<juce::InputStream> owned (deleteStreamIfOpeningFails ? sourceStream : nullptr);
         return nullptr;
     }
 

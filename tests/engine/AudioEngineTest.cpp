@@ -219,7 +219,7 @@ TEST_F (AudioEngineTest, StretchedLoopWrapsWhereTheOutputDoesAndThePositionFollo
         // The stretcher splices the loop's two ends across its analysis window: a window that
         // starts up to 2048 frames (four blocks) after a wrap, or holds one, hears both ends.
         bool nearWrap = false;
-        for (size_t i = b >= 4 ? b - 4 : 1; i <= b + 1 && i < positions.size(); ++i)
+        for (size_t i = b > 4 ? b - 4 : 1; i <= b + 1 && i < positions.size(); ++i)
             nearWrap = nearWrap || positions[i] < positions[i - 1];
         if (nearWrap)
             continue;

@@ -112,6 +112,39 @@ TEST_F (ListFixture, EmptyLibraryFillsItsParent)
     EXPECT_EQ (list.getHeight(), parent.getHeight());
 }
 
+TEST_F (ListFixture, AFirstBuildMakesTheRowsBelowTheScreenAfterThePaint)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display == nullptr)
+        GTEST_SKIP() << "no display to measure a screen by";
+    for (int i = 0; i < 200; ++i)
+        sheet.addTrack ("T" + juce::String (i));
+    SidebarList first { *sheet.model };
+    parent.addAndMakeVisible (first);
+    first.setSize (240, 400);
+    first.rebuild (true);
+
+    // G1, A, B, G2, C, then 202 tracks in no group: the whole height from the start, the rows
+    // that a screen can show at once, and no more.
+    ASSERT_EQ (first.items.size(), 207u);
+    EXPECT_EQ (first.contentHeight, 2 * 24 + 205 * 36);
+    EXPECT_EQ (first.getHeight(), first.contentHeight);
+    ASSERT_LT (first.rows.size(), first.items.size());
+    ASSERT_FALSE (first.rows.empty());
+    EXPECT_GE (first.rows.back()->getBottom(), display->totalArea.getHeight());
+    EXPECT_LT (first.rows.back()->getY(), display->totalArea.getHeight());
+
+    // A refresh before the paint changes nothing; the paint brings the rest.
+    const auto* top = first.rows[0].get();
+    first.rebuild();
+    EXPECT_EQ (first.rows[0].get(), top);
+    first.createComponentSnapshot (first.getLocalBounds().withHeight (400));
+    ASSERT_TRUE (dispatchUntil ([&] { return first.rows.size() == first.items.size(); }));
+    EXPECT_EQ (first.rows[0].get(), top);
+    for (size_t i = 0; i < first.items.size(); ++i)
+        EXPECT_EQ (first.rows[i]->getY(), first.rowTop[SidebarDrop::rowId (first.items[i])]) << "row " << i;
+}
+
 TEST_F (ListFixture, RowStatesPaintTheirWash)
 {
     auto& model = *sheet.model;

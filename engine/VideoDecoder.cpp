@@ -24,11 +24,6 @@ constexpr double decodeOnLimit = 1.0;
 // A decoder that cannot keep up still moves the picture: after this many dropped frames one is shown.
 constexpr int maxLateInARow = 5;
 
-struct ScalerFreer
-{
-    void operator() (SwsContext* s) const { sws_freeContext (s); }
-};
-
 ffmpeg::Frame refOf (const AVFrame* frame)
 {
     return ffmpeg::Frame (av_frame_clone (frame));
@@ -77,6 +72,10 @@ struct VideoDecoder::Source
     ffmpeg::Input input;
     ffmpeg::Codec codec;
     ffmpeg::Packet packet;
+    struct ScalerFreer
+    {
+        void operator() (SwsContext* s) const { sws_freeContext (s); }
+    };
     std::unique_ptr<SwsContext, ScalerFreer> scaler;
     int stream = -1;
     AVRational timeBase { 1, 1 };

@@ -22,6 +22,7 @@ public:
     ~MainWindow() override;
 
     void closeButtonPressed() override;
+    void focusGained (FocusChangeType) override;
 
     /** The window's content; never null. */
     MainComponent& mainComponent() const { return *content; }

@@ -24,11 +24,6 @@ constexpr double decodeOnLimit = 1.0;
 // A decoder that cannot keep up still moves the picture: after this many dropped frames one is shown.
 constexpr int maxLateInARow = 5;
 
-struct ScalerFreer
-{
-    void operator() (SwsContext* s) const { sws_freeContext (s); }
-};
-
 ffmpeg::Frame refOf (const AVFrame* frame)
 {
     return ffmpeg::Frame (av_frame_clone (frame));
@@ -77,6 +72,10 @@ struct VideoDecoder::Source
     ffmpeg::Input input;
     ffmpeg::Codec codec;
     ffmpeg::Packet packet;
+    struct ScalerFreer
+    {
+        void operator() (SwsContext* s) const { sws_freeContext (s); }
+    };
     std::unique_ptr<SwsContext, ScalerFreer> scaler;
     int stream = -1;
     AVRational timeBase { 1, 1 };
@@ -107,7 +106,7 @@ struct VideoDecoder::Source
         {
         };
         const auto path = file.getFullPathName();
-        if (::stat (path.toRawUTF8(), &status) != 0 || ! S_ISREG (status.st_mode))
+        if (::stat (path.toRawUTF8(), &status) != 0 || ! S_ISREG (status.st_mode) || ! ffmpeg::configureOnce())
             return unreadable;
 
         AVFormatContext* context = avformat_alloc_context();
@@ -185,8 +184,6 @@ VideoDecoder::VideoDecoder (std::function<double()> clockToUse)
                     return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
                 }))
 {
-    static std::once_flag quiet;
-    std::call_once (quiet, [] { av_log_set_level (AV_LOG_QUIET); }); // the program keeps no log
     thread = std::thread ([this] { run(); });
 }
 

@@ -3,6 +3,7 @@
 #include "engine/VideoAudio.h"
 #include "model/PrivateTempFolder.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -112,6 +113,24 @@ ImportResult stageFiles (const LibraryStore& library, const std::vector<juce::Fi
     return result;
 }
 
+/** The files, and the companion video, that no accepted import holds on to. */
+std::vector<StagedImport> unclaimed (
+    const std::vector<juce::File>& files, const juce::File& companionVideo, const std::vector<StagedImport>& accepted)
+{
+    const auto claimed = [&accepted] (const juce::File& file)
+    {
+        return std::any_of (accepted.begin(), accepted.end(),
+            [&file] (const StagedImport& staged) { return staged.source == file || staged.video == file; });
+    };
+    std::vector<StagedImport> left;
+    for (const auto& file : files)
+        if (! claimed (file))
+            left.emplace_back().source = file;
+    if (companionVideo != juce::File() && ! claimed (companionVideo))
+        left.emplace_back().source = companionVideo;
+    return left;
+}
+
 } // namespace
 
 juce::File excerptsFolder()
@@ -178,6 +197,8 @@ void PlayerModel::importFiles (
             if (! token->alive)
                 return;
             auto result = stageFiles (library, files, companionVideo, excerptsFolder());
+            // A refused file of our own (a download that is no sound) is of no further use.
+            deleteExcerptSources (unclaimed (files, companionVideo, result.accepted));
             juce::MessageManager::callAsync (
                 [weak, generation, sheetTitle, result = std::move (result)]
                 {

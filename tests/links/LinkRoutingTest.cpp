@@ -49,7 +49,9 @@ TEST (LinkRouting, ClassifiesEveryKindOfText)
         const auto routed = routeLink (juce::String::fromUTF8 (c.text));
         EXPECT_EQ (routed.route, c.route) << c.text;
         if (c.route != Route::Invalid)
+        {
             EXPECT_EQ (routed.link, juce::String::fromUTF8 (c.link)) << c.text;
+        }
     }
 }
 

@@ -109,6 +109,37 @@ TEST_F (AudioEngineThreadTest, ADeviceThreadRacesTheProducerAndTheMessageThreadS
     EXPECT_EQ (unsound.load(), 0);
 }
 
+TEST_F (AudioEngineThreadTest, APausedProducerSleepsAndPlayWakesItToKeepTheQueueFilled)
+{
+    test::SyntheticSource source;
+    source.frames = (juce::int64) (10 * rate);
+    source.sample = [] (int, juce::int64) { return 0.5f; };
+    const auto file = folder.path().getChildFile ("dc.synth");
+    test::makeSyntheticFile (file, source);
+
+    AudioEngine engine;
+    test::EngineDriver driver (engine, rate, 4096);
+    ASSERT_TRUE (engine.load (file, 0.0));
+    std::atomic<int> writes { 0 };
+    AudioEngineProbe::afterRingWrite (engine, [&] { ++writes; });
+    driver.start();
+    engine.pause();
+    // Long enough for the producer to find the engine paused and go to sleep.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    // Played again, the device drains the pre-fill within a few blocks: only the producer, woken
+    // by play(), writes more.
+    engine.play();
+    const int afterPlay = writes.load();
+    EXPECT_TRUE (test::dispatchUntil (
+        [&]
+        {
+            driver.racingBlock();
+            return writes.load() > afterPlay;
+        },
+        30000));
+}
+
 /** A gate the reader stops at until the test opens it. */
 struct Gate
 {

@@ -10,6 +10,8 @@
 #include "engine/AudioOutput.h"
 #include "model/LibraryStore.h"
 
+#include <iostream>
+
 namespace orvanthe
 {
 
@@ -36,8 +38,11 @@ void OrvantheApplication::initialise (const juce::String&)
         juce::StringArray paths;
         for (const auto& file : files)
             paths.add (file.getFullPathName());
-        if (! paths.isEmpty())
-            SingleInstance::handOver (socket, paths);
+        if (! paths.isEmpty() && ! SingleInstance::handOver (socket, paths))
+        {
+            std::cerr << "Orvanthe is already running but did not answer; the files were not handed over." << std::endl;
+            setApplicationReturnValue (1);
+        }
         quit();
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/WindowPlacement.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace orvanthe
@@ -33,6 +35,8 @@ public:
     static juce::File placementFile();
 
 private:
+    /** The placement a state text holds, as far as this window on these displays takes it. */
+    std::optional<WindowPlacement> acceptedPlacement (const juce::String& stateText);
     void restorePlacement();
     void setLogoIcon();
     void saveWindowState();

@@ -1,5 +1,7 @@
 #include "app/WindowPlacement.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace orvanthe
@@ -7,12 +9,35 @@ namespace orvanthe
 namespace
 {
 
+// The least of a title bar that must show, and the thickest frame side believed.
+constexpr juce::int64 grip = 32;
+constexpr int maxFrameSide = 200;
+
 int atoiOf (const juce::String& token)
 {
-    return std::atoi (token.toRawUTF8());
+    // strtoll saturates where atoi would overflow; the clamp keeps that within an int.
+    return (int) std::clamp<long long> (std::strtoll (token.toRawUTF8(), nullptr, 10), INT_MIN, INT_MAX);
+}
+
+bool believable (const juce::BorderSize<int>& frame)
+{
+    for (const int side : { frame.getTop(), frame.getLeft(), frame.getBottom(), frame.getRight() })
+        if (side < 0 || side > maxFrameSide)
+            return false;
+    return true;
 }
 
 } // namespace
+
+juce::String readWindowStateText (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (in.failedToOpen())
+        return {};
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes, maxWindowStateBytes);
+    return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+}
 
 std::optional<WindowPlacement> parseWindowPlacement (const juce::String& text)
 {
@@ -36,6 +61,32 @@ std::optional<WindowPlacement> parseWindowPlacement (const juce::String& text)
         placement.frame = juce::BorderSize<int> (atoiOf (tokens[first + 5]), atoiOf (tokens[first + 6]),
             atoiOf (tokens[first + 7]), atoiOf (tokens[first + 8]));
     return placement;
+}
+
+std::optional<WindowPlacement> fitToDisplays (
+    const WindowPlacement& placement, juce::Point<int> minimum, const juce::Array<juce::Rectangle<int>>& userAreas)
+{
+    auto fitted = placement;
+    if (fitted.frame && ! believable (*fitted.frame))
+        fitted.frame.reset();
+    const auto frame = fitted.frame.value_or (juce::BorderSize<int>());
+
+    // In 64 bits: every number below is within an int, so no sum or difference can overflow.
+    const juce::int64 x = placement.bounds.getX(), titleTop = (juce::int64) placement.bounds.getY() - frame.getTop();
+    for (const auto& area : userAreas)
+    {
+        const auto width = std::max<juce::int64> (
+            minimum.x, std::min<juce::int64> (placement.bounds.getWidth(), area.getWidth() - frame.getLeftAndRight()));
+        const auto height = std::max<juce::int64> (minimum.y,
+            std::min<juce::int64> (placement.bounds.getHeight(), area.getHeight() - frame.getTopAndBottom()));
+        const auto shown = std::min<juce::int64> (x + width, area.getRight()) - std::max<juce::int64> (x, area.getX());
+        if (titleTop >= area.getY() && titleTop <= (juce::int64) area.getBottom() - grip && shown >= grip)
+        {
+            fitted.bounds.setSize ((int) width, (int) height);
+            return fitted;
+        }
+    }
+    return std::nullopt;
 }
 
 juce::String toStateString (const WindowPlacement& placement)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
 
@@ -101,6 +103,31 @@ TEST_F (MainWindowPlacement, OffScreenBoundsComeBack)
     MainWindow window (nullptr);
     const auto screen = primaryUserArea();
     EXPECT_TRUE (screen.contains (window.getBounds())) << window.getBounds().toString();
+}
+
+TEST_F (MainWindowPlacement, HostileStateIsNeitherTakenNorWrittenBack)
+{
+    for (const char* text : { "fs -47 -47 2147483647 2147483647", "-2147483000 100 2147483647 600",
+             "2147483600 2147483600 5000 5000 frame 37 1 2 3" })
+    {
+        SCOPED_TRACE (text);
+        ASSERT_TRUE (MainWindow::placementFile().replaceWithText (text));
+        {
+            MainWindow window (nullptr);
+            EXPECT_FALSE (window.isFullScreen());
+            EXPECT_EQ (window.getBounds(), primaryUserArea());
+        }
+        const auto written = parseWindowPlacement (MainWindow::placementFile().loadFileAsString());
+        ASSERT_TRUE (written.has_value());
+        EXPECT_FALSE (written->fullScreen);
+        EXPECT_EQ (written->bounds, primaryUserArea());
+    }
+
+    // 200 MB, sparse: only its start is read.
+    ASSERT_TRUE (MainWindow::placementFile().replaceWithText ("30 40 900 600 "));
+    ASSERT_EQ (::truncate (MainWindow::placementFile().getFullPathName().toRawUTF8(), 200 << 20), 0);
+    MainWindow window (nullptr);
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (30, 40, 900, 600));
 }
 
 } // namespace

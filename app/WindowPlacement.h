@@ -36,11 +36,12 @@ juce::String readWindowStateText (const juce::File& file);
     suffix. */
 std::optional<WindowPlacement> parseWindowPlacement (const juce::String& text);
 
-/** The placement as the window may take it on displays with these user areas: its title bar
-    (the frame's top, or the bounds' top edge without a frame) must lie on one of them, at least
-    32 pixels of it, and the size is brought within `minimum` and that display's area. A frame
-    side outside 0 to 200 pixels is not believed and left out. Nothing when the title bar lies
-    on no display. Nothing it computes can overflow, whatever the numbers. */
+/** The placement as the window may take it on displays with these user areas. Its size is
+    brought within `minimum` and the display's area. Its title bar (the frame's top, or the
+    bounds' top edge without a frame) must lie on a display, at least 32 pixels of it; when it
+    lies on none, the window is moved wholly onto the display it overlaps most, or the last one.
+    A frame side outside 0 to 200 pixels is not believed and left out. Nothing only when there
+    is no display. Nothing it computes can overflow, whatever the numbers. */
 std::optional<WindowPlacement> fitToDisplays (
     const WindowPlacement& placement, juce::Point<int> minimum, const juce::Array<juce::Rectangle<int>>& userAreas);
 

@@ -105,22 +105,34 @@ TEST_F (MainWindowPlacement, OffScreenBoundsComeBack)
     EXPECT_TRUE (screen.contains (window.getBounds())) << window.getBounds().toString();
 }
 
-TEST_F (MainWindowPlacement, HostileStateIsNeitherTakenNorWrittenBack)
+TEST_F (MainWindowPlacement, HostileStateComesBackOnScreenAndIsWrittenBackSo)
 {
-    for (const char* text : { "fs -47 -47 2147483647 2147483647", "-2147483000 100 2147483647 600",
-             "2147483600 2147483600 5000 5000 frame 37 1 2 3" })
+    const auto screen = primaryUserArea();
+    struct Row
     {
-        SCOPED_TRACE (text);
-        ASSERT_TRUE (MainWindow::placementFile().replaceWithText (text));
+        const char* text;
+        bool fullScreen;
+        juce::Rectangle<int> bounds;
+    };
+    const Row rows[] = {
+        { "fs -47 -47 2147483647 2147483647", true, screen },
+        { "-2147483000 100 2147483647 600", false, { screen.getX(), 100, screen.getWidth(), 600 } },
+        { "2147483600 2147483600 5000 5000", false, screen },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.text);
+        ASSERT_TRUE (MainWindow::placementFile().replaceWithText (row.text));
         {
             MainWindow window (nullptr);
-            EXPECT_FALSE (window.isFullScreen());
-            EXPECT_EQ (window.getBounds(), primaryUserArea());
+            EXPECT_EQ (window.isFullScreen(), row.fullScreen);
+            if (! row.fullScreen)
+                EXPECT_EQ (window.getBounds(), row.bounds);
         }
         const auto written = parseWindowPlacement (MainWindow::placementFile().loadFileAsString());
         ASSERT_TRUE (written.has_value());
-        EXPECT_FALSE (written->fullScreen);
-        EXPECT_EQ (written->bounds, primaryUserArea());
+        EXPECT_EQ (written->fullScreen, row.fullScreen);
+        EXPECT_EQ (written->bounds, row.bounds);
     }
 
     // 200 MB, sparse: only its start is read.

@@ -92,29 +92,29 @@ TEST (WindowPlacement, FitsTheDisplaysTable)
     struct Row
     {
         const char* text;
-        std::optional<R> bounds; // none: the window takes its first-run place
+        R bounds;
     };
     const Row rows[] = {
-        { "112 64 1180 760", R { 112, 64, 1180, 760 } },
-        { "fs -47 -47 2147483647 2147483647", std::nullopt },
-        { "fs 0 0 2147483647 2147483647", R { 0, 0, 1280, 776 } },
-        { "10 20 300 200", R { 10, 20, 850, 540 } },
+        { "112 64 1180 760", { 112, 64, 1180, 760 } },
+        { "fs 0 0 2147483647 2147483647", { 0, 0, 1280, 776 } },
+        { "10 20 300 200", { 10, 20, 850, 540 } },
+        // The title bar on the second display, or showing 40 pixels of the first.
+        { "1300 100 3000 3000", { 1300, 100, 1920, 1080 } },
+        { "1270 100 900 600", { 1270, 100, 900, 600 } },
+        { "-860 100 900 600", { -860, 100, 900, 600 } },
+        { "100 744 900 600", { 100, 744, 900, 600 } },
+        { "100 40 2000 2000 frame 37 1 2 3", { 100, 40, 1276, 737 } },
+        // A title bar out of reach: onto the display the window overlaps most, else the last.
+        { "fs -47 -47 2147483647 2147483647", { 1280, 0, 1920, 1080 } },
+        { "-880 100 900 600", { 0, 100, 900, 600 } },
+        { "100 760 900 600", { 100, 176, 900, 600 } },
+        { "100 10 900 600 frame 37 1 2 3", { 100, 37, 900, 600 } },
+        { "20000 20000 900 600", { 2300, 480, 900, 600 } },
         // Sums that would wrap round in an int and land on a screen.
-        { "2147483600 20 5000 5000", std::nullopt },
-        { "-2147483648 -2147483648 2147483647 2147483647", std::nullopt },
-        { "-2147483000 100 2147483647 600", std::nullopt },
-        { "100 2147483600 900 600 frame 200 0 0 0", std::nullopt },
-        { "20000 20000 900 600", std::nullopt },
-        // The title bar on the second display, or showing 40 pixels of the first; 20 are too few.
-        { "1300 100 3000 3000", R { 1300, 100, 1920, 1080 } },
-        { "1270 100 900 600", R { 1270, 100, 900, 600 } },
-        { "-860 100 900 600", R { -860, 100, 900, 600 } },
-        { "-880 100 900 600", std::nullopt },
-        { "100 744 900 600", R { 100, 744, 900, 600 } },
-        { "100 760 900 600", std::nullopt },
-        // The frame's title bar counts; the frame takes its room from the display.
-        { "100 10 900 600 frame 37 1 2 3", std::nullopt },
-        { "100 40 2000 2000 frame 37 1 2 3", R { 100, 40, 1276, 737 } },
+        { "2147483600 20 5000 5000", { 1280, 0, 1920, 1080 } },
+        { "-2147483648 -2147483648 2147483647 2147483647", { 1280, 0, 1920, 1080 } },
+        { "-2147483000 100 2147483647 600", { 0, 100, 1280, 600 } },
+        { "100 2147483600 900 600 frame 200 0 0 0", { 1280, 480, 900, 600 } },
     };
     for (const auto& row : rows)
     {
@@ -122,10 +122,8 @@ TEST (WindowPlacement, FitsTheDisplaysTable)
         const auto placement = parseWindowPlacement (row.text);
         ASSERT_TRUE (placement.has_value());
         const auto fitted = fitToDisplays (*placement, minimum, displays);
-        ASSERT_EQ (fitted.has_value(), row.bounds.has_value());
-        if (! fitted)
-            continue;
-        EXPECT_EQ (fitted->bounds, *row.bounds);
+        ASSERT_TRUE (fitted.has_value());
+        EXPECT_EQ (fitted->bounds, row.bounds);
         EXPECT_EQ (fitted->fullScreen, placement->fullScreen);
         EXPECT_EQ (fitted->frame, placement->frame);
     }

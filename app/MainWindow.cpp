@@ -51,6 +51,9 @@ void MainWindow::setLogoIcon()
 MainWindow::~MainWindow()
 {
     saveWindowState();
+    // The content goes first: taking the menu bar away lays the window out again, and views about
+    // to go need not measure their texts once more (a huge title took seconds).
+    clearContentComponent();
     setMenuBar (nullptr);
 }
 

@@ -20,7 +20,7 @@ public:
         menu bar model and must outlive the window or be taken back with setMenuBar (nullptr). */
     explicit MainWindow (juce::MenuBarModel* menu);
 
-    /** Writes the placement file, then the framework deletes the main component. */
+    /** Writes the placement file, deletes the main component, then takes the menu bar away. */
     ~MainWindow() override;
 
     void closeButtonPressed() override;

@@ -83,9 +83,9 @@ void OrvantheApplication::shutdown()
 {
     if (singleInstance == nullptr)
         return; // a second launch that handed its files over built nothing
+    // The menu bar goes with the window, after its content (MainWindow's destructor).
     if (mainWindow != nullptr)
     {
-        mainWindow->setMenuBar (nullptr);
         auto& model = mainWindow->mainComponent().playerModel();
         model.persistPosition();
         model.store->saveNow();

@@ -27,6 +27,16 @@ juce::Rectangle<int> contentArea (const juce::Component& view)
     return view.getLocalBounds().withTrimmedTop (headerHeight + 1).reduced (24, 18);
 }
 
+/** Hides the tooltip on show, if any: it floats above every window, the licence dialog opened by
+    a click among them. */
+void hideTooltips()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* tooltip = dynamic_cast<juce::TooltipWindow*> (desktop.getComponent (i)))
+            tooltip->hideTip();
+}
+
 /** The rows' rounded hover background. */
 void fillWhileHovered (juce::Graphics& g, const FlatButtonBase& row)
 {
@@ -88,7 +98,11 @@ private:
 AboutView::AckRow::AckRow (Acknowledgement a) : acknowledgement (std::move (a))
 {
     setTooltip ("Read the full licence");
-    onClick = [this] { AboutView::showLicence (acknowledgement); };
+    onClick = [this]
+    {
+        hideTooltips();
+        AboutView::showLicence (acknowledgement);
+    };
 }
 
 AboutView::AckRow::~AckRow() = default;

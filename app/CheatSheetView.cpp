@@ -13,28 +13,6 @@ juce::String utf8 (const char* text)
     return juce::String (juce::CharPointer_UTF8 (text));
 }
 
-class SheetHolder : public CheatSheetView
-{
-public:
-    explicit SheetHolder (PlayerModel& m)
-        : CheatSheetView (m.stopPausesInPlace),
-          model (&m)
-    {
-    }
-
-    ~SheetHolder() override
-    {
-        if (auto* m = model.get(); m != nullptr && m->cheatSheetOpen)
-        {
-            m->cheatSheetOpen = false;
-            m->sendChangeMessage();
-        }
-    }
-
-private:
-    juce::WeakReference<PlayerModel> model;
-};
-
 } // namespace
 
 CheatSheetView::CheatSheetView (bool pauseInPlace)
@@ -77,11 +55,13 @@ CheatSheetView::CheatSheetView (bool pauseInPlace)
         { "right-click selection", "Save Selection as New Track\xe2\x80\xa6 (one per solo)" },
         { "drag inside loop", "slide the whole loop" },
         { "Alt-drag inside loop", "draw a new selection instead" },
-        { "pinch / scroll \xe2\x86\x95", "zoom waveform at pointer" },
-        { "scroll \xe2\x86\x94 / middle-drag", "pan zoomed waveform" },
+        // X11 has no pinch and no sideways scroll: the wheel and Ctrl+wheel zoom, Shift+wheel pans.
+        { "wheel / Ctrl+wheel", "zoom waveform at pointer" },
+        { "Shift+wheel / middle-drag", "pan zoomed waveform" },
         { "dbl-click waveform", "zoom to loop / back to fit" },
         { "Esc in search", "clear it and hand the keyboard back" },
         { "notes viewer", "click plays \xc2\xb7 dbl-click opens \xc2\xb7 F fits \xc2\xb7 Esc back" },
+        { "wheel / Shift+wheel", "zoom / pan the notes viewer" },
         { "F11", "full screen" },
         { "?", "this cheat sheet" },
     };
@@ -101,11 +81,6 @@ CheatSheetView::CheatSheetView (bool pauseInPlace)
 }
 
 CheatSheetView::~CheatSheetView() = default;
-
-std::unique_ptr<CheatSheetView> CheatSheetView::forModel (PlayerModel& model)
-{
-    return std::make_unique<SheetHolder> (model);
-}
 
 void CheatSheetView::paint (juce::Graphics& g)
 {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "player/PlayerModel.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace orvanthe
@@ -16,10 +14,6 @@ public:
     ~CheatSheetView() override;
 
     void paint (juce::Graphics& g) override;
-
-    /** The content for the player area's call-out: clears the model's open flag when the
-        call-out goes away, if the model still exists. */
-    static std::unique_ptr<CheatSheetView> forModel (PlayerModel& model);
 
     std::vector<std::pair<juce::String, juce::String>> rows;
     int keysWidth = 92;

@@ -51,7 +51,7 @@ MainComponent::MainComponent()
       sidebar (std::make_unique<Sidebar> (*model, model->recordingAvailable())),
       waveformPanel (std::make_unique<WaveformPanel> (*model)),
       notesPanel (std::make_unique<NotesPanel> (*model)),
-      promptOverlay (std::make_unique<PromptOverlay> (*model))
+      promptOverlay (std::make_unique<PromptOverlay> (*model, sidebar->recordRow != nullptr))
 {
     addAndMakeVisible (*sidebar);
     addAndMakeVisible (*waveformPanel);
@@ -71,6 +71,7 @@ MainComponent::MainComponent()
     lastKeyboardVisible = model->keyboardVisible;
     notesPanel->setVisible (model->notesPanelVisible);
     model->addChangeListener (this);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     setWantsKeyboardFocus (true);
     addMouseListener (this, true);
     setSize (1180, 760);
@@ -79,6 +80,7 @@ MainComponent::MainComponent()
 
 MainComponent::~MainComponent()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     removeMouseListener (this);
     model->removeChangeListener (this);
 }
@@ -169,6 +171,11 @@ void MainComponent::updatePanels()
     notesViewer->refresh();
     sidebar->refresh();
     waveformPanel->refresh();
+    // The cheat sheet's call-out takes only the window system's focus; a call-out dismissed because
+    // the user went to another program gives nothing back.
+    if (lastCheatSheetOpen && ! m.cheatSheetOpen && juce::Process::isForegroundProcess())
+        handKeysBack();
+    lastCheatSheetOpen = m.cheatSheetOpen;
     notesPanel->refresh();
     promptOverlay->update();
 
@@ -193,6 +200,35 @@ void MainComponent::parentHierarchyChanged()
 {
     if (isShowing())
         grabKeyboardFocus();
+}
+
+void MainComponent::globalFocusChanged (juce::Component* focused)
+{
+    // Whatever closes with the focus inside it (a sheet and its text field, the about or a licence
+    // window) leaves the focus with nobody, and so does a search field that lets go of it with
+    // Escape: keys would go nowhere until a click. The key map takes them back here, in one
+    // place; a pending sheet gets them on from focusGained. Not when the user went to another
+    // program: the last holder is still shown there, and neither this program nor its window
+    // has the keys any more.
+    auto* previous = lastFocused.getComponent();
+    const bool closed = hadFocus && (previous == nullptr || ! previous->isShowing());
+    const bool inFront = juce::Process::isForegroundProcess()
+        || (previous != nullptr && previous->getPeer() != nullptr && previous->getPeer()->isFocused());
+    lastFocused = focused;
+    hadFocus = focused != nullptr;
+    if (focused == nullptr && (closed || inFront))
+        handKeysBack();
+}
+
+void MainComponent::handKeysBack()
+{
+    if (! isShowing())
+        return;
+    // A window or call-out that had the window system's focus leaves it with nobody when it goes,
+    // and without a window manager no one gives it back to this window.
+    if (auto* peer = getPeer(); peer != nullptr && ! peer->isFocused())
+        peer->grabFocus();
+    grabKeyboardFocus();
 }
 
 void MainComponent::focusGained (FocusChangeType)

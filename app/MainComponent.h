@@ -15,9 +15,12 @@ namespace orvanthe
 
 /** The main window's root view: owns the player model and every panel, follows the model's
     change messages (theme, panel visibility, window limits, the views' contents, the pending
-    sheet, now-playing information), lays out the panels and holds the global key map.
-    Message thread only. */
-class MainComponent : public juce::Component, public juce::FileDragAndDropTarget, private juce::ChangeListener
+    sheet, now-playing information), lays out the panels and holds the global key map, which has
+    the keyboard focus whenever no sheet or text field has it. Message thread only. */
+class MainComponent : public juce::Component,
+                      public juce::FileDragAndDropTarget,
+                      private juce::ChangeListener,
+                      private juce::FocusChangeListener
 {
 public:
     /** Where each part of the window goes for a window of the given size. */
@@ -81,6 +84,9 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void globalFocusChanged (juce::Component* focused) override;
+    /** Gives the keyboard to the key map, and the window the window system's focus. */
+    void handKeysBack();
     void applyTheme();
     bool anySheetPending() const;
     PointerArea pointerArea() const;
@@ -92,6 +98,11 @@ private:
     std::unique_ptr<NotesViewer> notesViewer;
     std::unique_ptr<PromptOverlay> promptOverlay;
     std::unique_ptr<DropOverlay> dropOverlay;
+    /** The focus holder at the last focus change, to tell one that closed from the user leaving
+        for another program. */
+    juce::Component::SafePointer<juce::Component> lastFocused;
+    bool hadFocus = false;
+    bool lastCheatSheetOpen = false;
     bool lastDarkMode = false;
     bool lastNotesViewerOpen = false;
     bool lastNotesPanelVisible = false;

@@ -63,6 +63,15 @@ void MainWindow::closeButtonPressed()
         app->systemRequestedQuit();
 }
 
+void MainWindow::focusGained (FocusChangeType)
+{
+    // The window system hands the window its focus back after the component that last held it
+    // went (a sheet that closed meanwhile): the window itself has no keys, so they go on to the
+    // main component, or the sheet it shows, before any key can arrive.
+    if (auto* main = getContentComponent())
+        main->grabKeyboardFocus();
+}
+
 void MainWindow::applyResizeLimits()
 {
     // The menu bar sits inside the window, so its height counts too.

@@ -24,6 +24,7 @@ public:
     ~MainWindow() override;
 
     void closeButtonPressed() override;
+    void focusGained (FocusChangeType) override;
 
     /** The window's content; never null. */
     MainComponent& mainComponent() const { return *content; }

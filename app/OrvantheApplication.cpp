@@ -56,8 +56,10 @@ void OrvantheApplication::initialise (const juce::String&)
 
     AppFonts::registerBundledFonts();
     lookAndFeel = std::make_unique<OrvantheLookAndFeel>();
+    lookAndFeel->setCompositingManager (compositingManagerWindow());
     juce::Desktop::getInstance().setDefaultLookAndFeel (lookAndFeel.get());
     tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
+    lookAndFeel->preparePopupWindow (*tooltipWindow);
     mainWindow = std::make_unique<MainWindow> (this);
     // The model has read the library's dark-mode setting by now.
     lookAndFeel->applyTheme();

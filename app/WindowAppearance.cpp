@@ -153,4 +153,13 @@ bool isNativeFullScreen (juce::Component& component)
     return window != 0 && contains (atomList (window, "_NET_WM_STATE"), atom ("_NET_WM_STATE_FULLSCREEN"));
 }
 
+unsigned long compositingManagerWindow()
+{
+    auto* display = queries();
+    if (display == nullptr)
+        return 0;
+    const auto selection = "_NET_WM_CM_S" + juce::String (DefaultScreen (display));
+    return (unsigned long) XGetSelectionOwner (display, atom (selection.toRawUTF8()));
+}
+
 } // namespace orvanthe

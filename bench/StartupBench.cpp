@@ -4,7 +4,10 @@
 //   StartupQuit   from SIGTERM (the normal quit path, which saves the library) to the exit
 // Each run has its own library root, data, config and home folders and no session bus.
 // These are latencies a user waits through, so they count the wall clock; the program's own CPU
-// time up to its first paint is a counter. Run as
+// time up to its first paint is a counter.
+//   StartupAgainstSonicVisualiser   Startup's paint beside Sonic Visualiser's (when installed)
+//                 started the same way, to its first painted window (its splash), interleaved
+// Run as
 //   xvfb-run -a -s "-screen 0 1600x1000x24" orvanthe_bench --benchmark_filter=Startup
 //
 // "Painted" is read from the screen: the bench polls for a viewable top-level window named
@@ -130,14 +133,13 @@ struct RunFolder
 class Child
 {
 public:
-    /** Spawns the program with that environment, its output into `log`; false if it could not. */
-    bool spawn (const juce::File& log, const std::vector<std::string>& environment)
+    /** Spawns `program` with that environment, its output into `log`; false if it could not. */
+    bool spawn (std::string program, const juce::File& log, const std::vector<std::string>& environment)
     {
         std::vector<char*> env;
         for (const auto& entry : environment)
             env.push_back (const_cast<char*> (entry.c_str()));
         env.push_back (nullptr);
-        std::string program (ORVANTHE_PROGRAM);
         char* argv[] = { program.data(), nullptr };
 
         posix_spawn_file_actions_t actions;
@@ -239,8 +241,9 @@ public:
                                    AllPlanes, ZPixmap));
     }
 
-    /** The viewable top-level window named "Orvanthe" that belongs to `pid`, or 0. */
-    Window findMainWindow (pid_t pid) { return search (root, pid); }
+    /** The viewable top-level window named `name` (any name when empty) that belongs to `pid`,
+        or 0. */
+    Window findWindow (pid_t pid, const std::string& name) { return search (root, pid, name); }
 
     /** Whether nearly every pixel on a few rows across the window's visible part differs from
         the snapshot, i.e. the program has drawn its surface over the empty screen. */
@@ -307,18 +310,20 @@ private:
     }
 
     /** JUCE writes WM_NAME as UTF8_STRING, which XFetchName does not read. */
-    bool isNamedOrvanthe (Window window)
+    bool isNamed (Window window, const std::string& wanted)
     {
+        if (wanted.empty())
+            return true;
         XTextProperty name {};
         const bool named = XGetWMName (display, window, &name) != 0 && name.value != nullptr
-                           && std::string (reinterpret_cast<const char*> (name.value), name.nitems) == "Orvanthe";
+            && std::string (reinterpret_cast<const char*> (name.value), name.nitems) == wanted;
         if (name.value != nullptr)
             XFree (name.value);
         return named;
     }
 
     /** Depth first, so a window a window manager has put into a frame is found too. */
-    Window search (Window parent, pid_t pid)
+    Window search (Window parent, pid_t pid, const std::string& name)
     {
         errorSeen = false;
         Window rootReturn = 0, parentReturn = 0;
@@ -336,9 +341,9 @@ private:
             if (! XGetWindowAttributes (display, window, &attributes) || errorSeen
                 || attributes.map_state != IsViewable)
                 continue;
-            if (belongsTo (window, pid) && isNamedOrvanthe (window) && ! errorSeen)
+            if (belongsTo (window, pid) && isNamed (window, name) && ! errorSeen)
                 return window;
-            if (const auto found = search (window, pid))
+            if (const auto found = search (window, pid, name))
                 return found;
         }
         return 0;
@@ -369,26 +374,26 @@ juce::String tailOf (const juce::File& log)
     return log.loadFileAsString().trimEnd().getLastCharacters (400);
 }
 
-Run startAndQuit (ScreenProbe& screen, int tracks)
+/** Spawns `program` in the run's folders and waits for its window named `windowName` (any, when
+    empty) to be painted. */
+Run startToPaint (ScreenProbe& screen, const RunFolder& folder, Child& child, const std::string& program,
+    const std::string& windowName)
 {
     Run run;
-    RunFolder folder (tracks);
-    const auto environment = folder.environment();
     screen.takeSnapshot();
 
-    Child child;
     const auto start = Clock::now();
-    if (! child.spawn (folder.log(), environment))
+    if (! child.spawn (program, folder.log(), folder.environment()))
     {
-        run.problem = "cannot start " ORVANTHE_PROGRAM;
+        run.problem = "cannot start " + program;
         return run;
     }
 
     std::map<Window, double> firstSeen;
     while (true)
     {
-        // Looked up on every poll: the program replaces its first window while setting it up.
-        const auto window = screen.findMainWindow (child.id());
+        // Looked up on every poll: a program may replace its first window while setting it up.
+        const auto window = screen.findWindow (child.id(), windowName);
         if (window != 0 && firstSeen.count (window) == 0)
             firstSeen[window] = secondsSince (start);
         if (window != 0 && screen.isPainted (window))
@@ -408,6 +413,16 @@ Run startAndQuit (ScreenProbe& screen, int tracks)
     run.firstWindowSeconds = std::min_element (firstSeen.begin(), firstSeen.end(),
                                                [] (const auto& a, const auto& b) { return a.second < b.second; })
                                  ->second;
+    return run;
+}
+
+Run startAndQuit (ScreenProbe& screen, int tracks)
+{
+    RunFolder folder (tracks);
+    Child child;
+    auto run = startToPaint (screen, folder, child, ORVANTHE_PROGRAM, "Orvanthe");
+    if (run.problem.isNotEmpty())
+        return run;
 
     std::this_thread::sleep_for (settleTime);
     const auto status = child.terminate (run.quitSeconds);
@@ -432,21 +447,30 @@ enum class Measure
     quit
 };
 
-void measure (benchmark::State& state, Measure which)
+/** The X server connection for the whole process (when its last client leaves, the X server resets
+    and refuses connections for a moment), or null after skipping the benchmark. */
+ScreenProbe* screenFor (benchmark::State& state)
 {
     if (std::getenv ("DISPLAY") == nullptr)
     {
         state.SkipWithError ("DISPLAY is not set: run under xvfb-run -a");
-        return;
+        return nullptr;
     }
-    // One connection for the whole process: when its last client leaves, the X server resets and
-    // refuses connections for a moment.
     static ScreenProbe screen;
     if (! screen.isOpen())
     {
         state.SkipWithError ("cannot open the X display");
-        return;
+        return nullptr;
     }
+    return &screen;
+}
+
+void measure (benchmark::State& state, Measure which)
+{
+    auto* probe = screenFor (state);
+    if (probe == nullptr)
+        return;
+    auto& screen = *probe;
     const auto tracks = (int) state.range (0);
     std::vector<double> firstWindow, mapped, painted, cpu, quit;
     for (auto _ : state)
@@ -487,8 +511,57 @@ void StartupQuit (benchmark::State& state)
     measure (state, Measure::quit);
 }
 
+constexpr auto sonicVisualiser = "/usr/bin/sonic-visualiser";
+
+/** Our start to the painted main window, and Sonic Visualiser's to its first painted window (the
+    splash it shows while it sets up), each in folders of its own run and alternating which goes
+    first (Interleaved.h). Counters besides the ratio of the painted times: the ratio of the CPU
+    time each spent to its paint. */
+void StartupAgainstSonicVisualiser (benchmark::State& state)
+{
+    if (! juce::File (sonicVisualiser).existsAsFile())
+    {
+        state.SkipWithError ("Sonic Visualiser is not installed");
+        return;
+    }
+    auto* screen = screenFor (state);
+    if (screen == nullptr)
+        return;
+    const auto tracks = (int) state.range (0);
+    std::vector<double> oursCpu, theirsCpu;
+    juce::String problem;
+    const auto side
+        = [&] (const std::string& program, const std::string& windowName, int trackCount, std::vector<double>& cpu)
+    {
+        RunFolder folder (trackCount);
+        Child child;
+        const auto run = startToPaint (*screen, folder, child, program, windowName);
+        if (run.problem.isNotEmpty())
+            problem = run.problem;
+        cpu.push_back (run.cpuToPaintSeconds);
+        return run.paintedSeconds;
+    };
+    bench::interleave (
+        state, "orvanthe", [&] { return side (ORVANTHE_PROGRAM, "Orvanthe", tracks, oursCpu); }, "sonic_visualiser",
+        [&] { return side (sonicVisualiser, "", 0, theirsCpu); });
+    if (problem.isNotEmpty())
+    {
+        state.SkipWithError (problem.toRawUTF8());
+        return;
+    }
+    const auto theirs = bench::median (theirsCpu);
+    state.counters["cpu_ratio"] = theirs > 0.0 ? bench::median (oursCpu) / theirs : 0.0;
+}
+
 BENCHMARK (Startup)->ArgName ("tracks")->Arg (0)->Arg (1000)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
 BENCHMARK (StartupQuit)->ArgName ("tracks")->Arg (0)->Arg (1000)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
+BENCHMARK (StartupAgainstSonicVisualiser)
+    ->ArgName ("tracks")
+    ->Arg (0)
+    ->Arg (1000)
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations (8);
 
 } // namespace
 } // namespace orvanthe

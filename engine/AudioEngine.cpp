@@ -12,7 +12,9 @@ namespace orvanthe
 namespace
 {
 constexpr double queueAheadSeconds = 0.5;
-constexpr double prefillSeconds = 0.25;
+// Play waits for the pre-fill, and so does the first sound: one block of 4096 frames at the usual
+// rates. The producer, woken at once, queues the rest.
+constexpr double prefillSeconds = 0.08;
 constexpr double keptOnChangeSeconds = 0.06;
 constexpr double minLoopSeconds = 0.05;
 constexpr float tonalityLimitHz = 8000.0f;
@@ -254,6 +256,11 @@ void AudioEngine::play()
         const juce::SpinLock::ScopedLockType sl (lock);
         devicePlaying = true;
     }
+
+    // The pre-fill is short; the producer tops the queue up from now on rather than at its
+    // next wake.
+    if (producer != nullptr)
+        producer->notify();
 
     playing = true;
 }
@@ -589,17 +596,28 @@ void AudioEngine::primeIfNeeded()
         return;
 
     sstretch_reset (stretcher);
-    const int latency = sstretch_input_latency (stretcher);
-    const int count = (int) std::min<juce::int64> (latency, readCursor);
 
-    // Without history (at the start of the track) the seek still sets up the lead, as silence.
-    if (count >= 1 && readLinear (readCursor - count, count, primeBlock))
-        sstretch_seek (stretcher, primeBlock.getArrayOfReadPointers(), count, speed);
-    else
-        sstretch_seek (stretcher, nullptr, 0, speed);
+    // The stretcher's output trails its input by a lead. Primed with input that reaches a lead
+    // beyond the read position, its first output frame is the read position's own, so the first
+    // block sounds whole and none of it is computed only to be dropped. Where the reading ends
+    // sooner (the track's or the loop's end), the rest of the lead is history, dropped below.
+    const auto readEnd = loopFrames() ? loopFrames()->second : totalFrames;
+    auto primeEnd
+        = juce::jlimit (readCursor, std::max (readCursor, readEnd), readCursor + sstretch_seek_lead (stretcher, speed));
+    auto count = (int) std::min<juce::int64> (sstretch_input_latency (stretcher), primeEnd);
 
-    discardFrames = sstretch_output_latency (stretcher);
-    stretchOut = (double) readCursor - discardFrames * speed;
+    // Without input (a failed read, or nothing left to read) the seek still sets up the lead,
+    // as silence.
+    if (count < 1 || ! readLinear (primeEnd - count, count, primeBlock))
+    {
+        primeEnd = readCursor;
+        count = 0;
+    }
+
+    sstretch_seek (stretcher, count > 0 ? primeBlock.getArrayOfReadPointers() : nullptr, count, speed);
+    stretchOut = (double) primeEnd - sstretch_output_latency (stretcher) * speed;
+    discardFrames = std::max (0, (int) std::round (((double) readCursor - stretchOut) / speed));
+    readCursor = primeEnd;
     bypassing = false;
 }
 

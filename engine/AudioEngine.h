@@ -189,8 +189,9 @@ private:
     int maxInputFrames = maxInputBlockFrames;
     juce::AudioBuffer<float> outBlock;
     juce::AudioBuffer<float> primeBlock;
-    // The stretcher's output trails its input by a lead, and after priming its first lead frames
-    // carry the history before the primed position. Those are dropped, and stretched blocks are
+    // The stretcher's output trails its input by a lead: priming feeds it input up to a lead
+    // beyond the read position, so that its output starts there. Output that carries history
+    // before it (where the reading ended within the lead) is dropped, and stretched blocks are
     // stamped with what they carry rather than where their reading started.
     double stretchOut = 0.0;   // source frame that the stretcher's next output frame carries
     int discardFrames = 0;     // output frames still to drop since the last priming

@@ -333,6 +333,11 @@ int sstretch_input_latency (sstretch_handle handle)
     return handle->pad + handle->leadFor (std::max (handle->rate, kMaxPlaybackRate));
 }
 
+int sstretch_seek_lead (sstretch_handle handle, double playbackRate)
+{
+    return handle->leadFor (playbackRate > 0 ? playbackRate : 1.0);
+}
+
 int sstretch_output_latency (sstretch_handle handle)
 {
     return (int) std::lround (handle->owed());

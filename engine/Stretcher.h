@@ -44,6 +44,12 @@ SSTRETCH_API void sstretch_set_transpose_semitones (sstretch_handle handle, floa
 // counts as silence at the start of the lead. More is fine too: only the last frames are used.
 SSTRETCH_API int sstretch_input_latency (sstretch_handle handle);
 
+// Source frames by which the output trails the input right after a seek at `playbackRate` (the
+// lead above, for the current transposition). Seeking with input that ends this far beyond the
+// read position P starts the output at P itself: no output is spent on history that would only
+// be dropped.
+SSTRETCH_API int sstretch_seek_lead (sstretch_handle handle, double playbackRate);
+
 // Output frames still owed for the input consumed so far (held in the FIFO and inside Rubber
 // Band): what sstretch_flush has to deliver so that the last input is heard. Equals the lead right
 // after a seek, 0 after a reset.

@@ -516,9 +516,9 @@ bool isVideoFile (const juce::File& file)
 juce::String extractVideoAudio (const juce::File& video, const juce::File& destFolder, juce::File& out,
                                 double timeLimitSeconds)
 {
-    ffmpeg::configureOnce();
-
     const juce::String unreadable = "Couldn't read the audio in " + video.getFileName() + ".";
+    if (! ffmpeg::configureOnce())
+        return unreadable;
     Deadline deadline { Clock::now()
                         + std::chrono::duration_cast<Clock::duration> (
                             std::chrono::duration<double> (std::max (0.0, timeLimitSeconds))) };

@@ -107,7 +107,7 @@ struct VideoDecoder::Source
         {
         };
         const auto path = file.getFullPathName();
-        if (::stat (path.toRawUTF8(), &status) != 0 || ! S_ISREG (status.st_mode))
+        if (::stat (path.toRawUTF8(), &status) != 0 || ! S_ISREG (status.st_mode) || ! ffmpeg::configureOnce())
             return unreadable;
 
         AVFormatContext* context = avformat_alloc_context();
@@ -185,8 +185,6 @@ VideoDecoder::VideoDecoder (std::function<double()> clockToUse)
                     return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
                 }))
 {
-    static std::once_flag quiet;
-    std::call_once (quiet, [] { av_log_set_level (AV_LOG_QUIET); }); // the program keeps no log
     thread = std::thread ([this] { run(); });
 }
 

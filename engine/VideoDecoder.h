@@ -138,7 +138,6 @@ private:
     std::shared_ptr<const Picture> convert (const AVFrame* frame, int width, int height);
     bool seekWaiting() const;
 
-    double nowLocked() const;
     double positionLocked() const;
     double shownTimeLocked() const;
     void clearLocked();
@@ -161,8 +160,7 @@ private:
     std::optional<Entry> current;
     std::deque<Entry> queue;
     Info openInfo;
-    bool live = false; // a file is open for `liveGeneration` and has a picture
-    juce::uint64 liveGeneration = 0;
+    bool live = false; // a file is open and has a picture
     bool ended = false; // decoding ahead reached the end of the file
 
     std::atomic<juce::int64> decodedCount { 0 }, convertedCount { 0 }, droppedCount { 0 };

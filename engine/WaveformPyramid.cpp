@@ -4,40 +4,49 @@
 #include "model/SharedFormatManager.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
+#include <sys/mman.h>
 
 namespace orvanthe
 {
 namespace
 {
 
+constexpr std::size_t largeArrayBytes = 1 << 20;
+constexpr std::size_t hugePageBytes = 2 << 20;
+constexpr int chunk = 4096; // frames converted at a time, in the cache
+
 using Sample = std::int16_t;
 
-WaveformPyramid::Level finestLevel (const std::vector<Sample>& samples)
+/** A mono value clipped (a NaN as 1), scaled to full scale and truncated, as the samples are
+    defined; written so that a loop of it vectorises. */
+inline Sample toSample (float mono)
 {
-    const auto perBin = (size_t) WaveformPyramid::finestSamplesPerBin;
-    const auto bins = (samples.size() + perBin - 1) / perBin;
+    auto value = mono < 1.0f ? mono : 1.0f;
+    value = value > -1.0f ? value : -1.0f;
+    return (Sample) (value * 32767.0f);
+}
 
-    WaveformPyramid::Level level;
-    level.samplesPerBin = WaveformPyramid::finestSamplesPerBin;
-    level.minima.resize (bins);
-    level.maxima.resize (bins);
+/** Appends the finest level's bins of `count` samples; `samples` starts a bin. */
+void appendFinestBins (const Sample* samples, int count, WaveformPyramid::Level& level)
+{
+    constexpr int perBin = WaveformPyramid::finestSamplesPerBin;
 
     // Plain loops over at most 32 samples, which the compiler turns into vector min/max.
-    for (size_t j = 0; j < bins; ++j)
+    for (int first = 0; first < count; first += perBin)
     {
-        const auto first = j * perBin;
-        const auto last = std::min (first + perBin, samples.size());
+        const auto last = std::min (first + perBin, count);
         auto lo = samples[first], hi = samples[first];
         for (auto i = first + 1; i < last; ++i)
         {
             lo = std::min (lo, samples[i]);
             hi = std::max (hi, samples[i]);
         }
-        level.minima[j] = lo;
-        level.maxima[j] = hi;
+        level.minima.push_back (lo);
+        level.maxima.push_back (hi);
     }
-    return level;
 }
 
 WaveformPyramid::Level halvedLevel (const WaveformPyramid::Level& finer)
@@ -70,34 +79,56 @@ std::shared_ptr<const WaveformPyramid> buildFrom (
     auto pyramid = std::make_shared<WaveformPyramid>();
     pyramid->sampleRate = reader.sampleRate;
     pyramid->samples.reserve ((size_t) length);
+    WaveformPyramid::Level finest;
+    const auto bins
+        = ((size_t) length + WaveformPyramid::finestSamplesPerBin - 1) / WaveformPyramid::finestSamplesPerBin;
+    finest.minima.reserve (bins);
+    finest.maxima.reserve (bins);
+
+    // The finest bins are taken from each chunk while it is in the cache; every chunk but the
+    // last starts and ends on a bin's edge.
+    static_assert (chunk % WaveformPyramid::finestSamplesPerBin == 0 && WaveformPyramid::readBlockFrames % chunk == 0);
 
     auto& samples = pyramid->samples;
     const auto end = readBlocks (reader, WaveformPyramid::readBlockFrames, shouldCancel,
-        [&samples] (const juce::AudioBuffer<float>& block, int count)
+        [&samples, &finest] (const juce::AudioBuffer<float>& block, int count)
         {
-            constexpr int chunk = 4096;
             float scaled[chunk];
             for (int offset = 0; offset < count; offset += chunk)
             {
                 const auto frames = std::min (chunk, count - offset);
-                mixToMono (block, offset, frames, scaled);
-                juce::FloatVectorOperations::clip (scaled, scaled, -1.0f, 1.0f, frames);
-                juce::FloatVectorOperations::multiply (scaled, 32767.0f, frames);
-
                 const auto first = samples.size();
-                samples.resize (first + (size_t) frames); // within the reserved room
+                samples.resize (first + (size_t) frames); // within the reserved room, left unset
                 auto* dest = samples.data() + first;
-                for (int i = 0; i < frames; ++i)
-                    dest[i] = (Sample) scaled[i]; // truncates, as the conversion is defined
+                if (block.getNumChannels() == 2)
+                {
+                    // The stereo mix in the same pass: halving the sum is exact, as mixToMono's
+                    // division by two is.
+                    const auto* left = block.getReadPointer (0, offset);
+                    const auto* right = block.getReadPointer (1, offset);
+                    for (int i = 0; i < frames; ++i)
+                        dest[i] = toSample ((left[i] + right[i]) * 0.5f);
+                }
+                else
+                {
+                    mixToMono (block, offset, frames, scaled);
+                    for (int i = 0; i < frames; ++i)
+                        dest[i] = toSample (scaled[i]);
+                }
+                appendFinestBins (dest, frames, finest);
             }
         });
 
     if (end == BlockReadEnd::stopped || pyramid->samples.empty())
         return nullptr;
     if (end == BlockReadEnd::readFailed)
+    {
         pyramid->samples.shrink_to_fit();
+        finest.minima.shrink_to_fit();
+        finest.maxima.shrink_to_fit();
+    }
 
-    pyramid->levels.push_back (finestLevel (pyramid->samples));
+    pyramid->levels.push_back (std::move (finest));
     while (pyramid->levels.back().minima.size() > (size_t) WaveformPyramid::coarsestMaxBins)
     {
         if (shouldCancel && shouldCancel())
@@ -108,6 +139,28 @@ std::shared_ptr<const WaveformPyramid> buildFrom (
 }
 
 } // namespace
+
+void* allocatePyramidArray (std::size_t bytes)
+{
+    if (bytes < largeArrayBytes)
+        return ::operator new (bytes);
+
+    const auto rounded = (bytes + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
+    void* const array = std::aligned_alloc (hugePageBytes, rounded);
+    if (array == nullptr)
+        throw std::bad_alloc();
+    // Only advice: where the system has no huge pages to give, the pages are simply small.
+    madvise (array, rounded, MADV_HUGEPAGE);
+    return array;
+}
+
+void releasePyramidArray (void* array, std::size_t bytes) noexcept
+{
+    if (bytes < largeArrayBytes)
+        ::operator delete (array);
+    else
+        std::free (array);
+}
 
 std::shared_ptr<const WaveformPyramid> WaveformPyramid::build (
     const juce::File& media, const std::function<bool()>& shouldCancel)

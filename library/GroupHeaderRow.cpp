@@ -9,9 +9,9 @@ namespace orvanthe
 {
 
 GroupHeaderRow::GroupHeaderRow (const ItemGroup& g, PlayerModel& m, SidebarList& l)
-    : group (g),
-      model (m),
-      list (l)
+    : SidebarListRow (l, { SidebarDragItem::Kind::Group, g.id })
+    , group (g)
+    , model (m)
 {
 }
 
@@ -21,31 +21,6 @@ juce::String GroupHeaderRow::tooltipFor (int trackCount)
 {
     return juce::String (trackCount) + (trackCount == 1 ? " track" : " tracks")
            + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 double-click to rename"));
-}
-
-void GroupHeaderRow::mouseEnter (const juce::MouseEvent&)
-{
-    hovered = true;
-    repaint();
-}
-
-void GroupHeaderRow::mouseExit (const juce::MouseEvent&)
-{
-    hovered = false;
-    repaint();
-}
-
-void GroupHeaderRow::mouseDown (const juce::MouseEvent& e)
-{
-    if (Menus::isPopupClick (e))
-        showContextMenu();
-    else
-        list.rowPressed (press, e);
-}
-
-void GroupHeaderRow::mouseDrag (const juce::MouseEvent& e)
-{
-    list.rowDragged (press, e, { SidebarDragItem::Kind::Group, group.id });
 }
 
 void GroupHeaderRow::mouseUp (const juce::MouseEvent& e)

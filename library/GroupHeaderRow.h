@@ -1,27 +1,23 @@
 #pragma once
 
-#include "library/SidebarList.h"
+#include "library/SidebarListRow.h"
 
 namespace orvanthe
 {
 
 /** The header of a library group, 24 px high: a click collapses or expands it after 420 ms,
     unless a double-click asked to rename it meanwhile. Message thread only. */
-class GroupHeaderRow : public juce::Component, public juce::SettableTooltipClient
+class GroupHeaderRow : public SidebarListRow
 {
 public:
     GroupHeaderRow (const ItemGroup& group, PlayerModel& model, SidebarList& list);
     ~GroupHeaderRow() override;
 
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
-    void showContextMenu();
+    void showContextMenu() override;
 
     /** N + " track" or " tracks" + " · double-click to rename". */
     static juce::String tooltipFor (int trackCount);
@@ -30,10 +26,7 @@ public:
 
     const ItemGroup group;
     PlayerModel& model;
-    SidebarList& list;
-    bool hovered = false;
     bool renameRequested = false;
-    RowPress press;
 };
 
 } // namespace orvanthe

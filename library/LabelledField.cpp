@@ -16,10 +16,20 @@ LabelledField::LabelledField (const juce::String& captionText)
     editor.setColour (juce::TextEditor::textColourId, Theme::ink());
     editor.setSelectAllWhenFocused (true);
     editor.setIndents (6, 3);
+    editor.addListener (this);
     addAndMakeVisible (editor);
 }
 
-LabelledField::~LabelledField() = default;
+LabelledField::~LabelledField()
+{
+    editor.removeListener (this);
+}
+
+void LabelledField::textEditorFocusLost (juce::TextEditor&)
+{
+    if (! editor.hasKeyboardFocus (false))
+        editor.setCaretPosition (editor.getHighlightedRegion().getEnd());
+}
 
 void LabelledField::paint (juce::Graphics& g)
 {

@@ -20,10 +20,16 @@ bool offersUpdate (Kind kind)
     return kind == Kind::Stale || kind == Kind::BotCheck || kind == Kind::UnsupportedSite;
 }
 
-bool showsRecordButton (LinkToolSheet::Phase p)
+bool showsRecordButton (LinkToolSheet::Phase p, bool recording)
 {
     using P = LinkToolSheet::Phase;
-    return p == P::Offer || p == P::Failed || p == P::SetupFailed || LinkToolSheet::isToolStep (p);
+    return recording && (p == P::Offer || p == P::Failed || p == P::SetupFailed || LinkToolSheet::isToolStep (p));
+}
+
+// "Always record" means nothing where recording is not available.
+bool showsTickRow (LinkToolSheet::Phase p, bool recording)
+{
+    return recording && p == LinkToolSheet::Phase::Offer;
 }
 
 bool showsReportButton (LinkToolSheet::Phase p)
@@ -32,9 +38,10 @@ bool showsReportButton (LinkToolSheet::Phase p)
 }
 }
 
-LinkToolSheet::LinkToolSheet (PlayerModel& playerModel)
+LinkToolSheet::LinkToolSheet (PlayerModel& playerModel, bool canRecord)
     : SheetBase ({}, 460)
     , model (playerModel)
+    , recordingAvailable (canRecord)
 {
     if (model.linkToolPrompt)
         url = model.linkToolPrompt->url;
@@ -85,8 +92,8 @@ void LinkToolSheet::enter (Phase next)
     stopTimer();
     detail = {};
 
-    tickRow.setVisible (phase == Phase::Offer);
-    recordButton.setVisible (showsRecordButton (phase));
+    tickRow.setVisible (showsTickRow (phase, recordingAvailable));
+    recordButton.setVisible (showsRecordButton (phase, recordingAvailable));
     reportButton.setVisible (showsReportButton (phase));
     emailField.setVisible (phase == Phase::ReportForm);
     noteField.setVisible (phase == Phase::ReportForm);
@@ -97,8 +104,10 @@ void LinkToolSheet::enter (Phase next)
         case Phase::Offer:
             title = "Import from web pages";
             body = "To import from a web page, Orvanthe needs yt-dlp, a free tool. It downloads once and takes about a "
-                   "minute.\n\nOr play the page in your browser and record it.\n\nOnly import material you're entitled "
-                   "to use. How you use yt-dlp is your responsibility.";
+                   "minute.\n\n";
+            if (recordingAvailable)
+                body << "Or play the page in your browser and record it.\n\n";
+            body << "Only import material you're entitled to use. How you use yt-dlp is your responsibility.";
             setButtons ("Not now", "Get yt-dlp", [this] { enter (Phase::DownloadingTool); });
             break;
 
@@ -154,9 +163,9 @@ void LinkToolSheet::enter (Phase next)
 
         case Phase::Done:
             title = "All done";
-            body = toolName
-                + " is installed. Your link is importing now; the box under the recorder shows its progress, "
-                  "and the naming sheet will appear when it's in.";
+            body = toolName + " is installed. Your link is importing now; "
+                + (recordingAvailable ? "the box under the recorder" : "the link box")
+                + " shows its progress, and the naming sheet will appear when it's in.";
             setButtons ({}, "OK", dismissAction);
             startTimer (3500);
             break;
@@ -428,17 +437,18 @@ juce::AttributedString LinkToolSheet::text() const
     return result;
 }
 
-int LinkToolSheet::heightFor (Phase p, int textHeight)
+int LinkToolSheet::heightFor (Phase p, int textHeight, bool recording)
 {
-    return textHeight + (p == Phase::ReportForm ? 102 : 14) + (isToolStep (p) ? 36 : 0) + (p == Phase::Offer ? 28 : 0)
-        + (showsRecordButton (p) || showsReportButton (p) ? 22 : -10);
+    return textHeight + (p == Phase::ReportForm ? 102 : 14) + (isToolStep (p) ? 36 : 0)
+        + (showsTickRow (p, recording) ? 28 : 0)
+        + (showsRecordButton (p, recording) || showsReportButton (p) ? 22 : -10);
 }
 
 int LinkToolSheet::bodyHeight() const
 {
     juce::TextLayout layout;
     layout.createLayout (text(), (float) std::max (1, width - 36));
-    return heightFor (phase, (int) std::ceil (layout.getHeight()));
+    return heightFor (phase, (int) std::ceil (layout.getHeight()), recordingAvailable);
 }
 
 void LinkToolSheet::layoutBody (juce::Rectangle<int> area)

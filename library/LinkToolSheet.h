@@ -36,7 +36,9 @@ public:
         Sent
     };
 
-    explicit LinkToolSheet (PlayerModel& model);
+    /** Without recording (no sound server) the sheet offers no recording, as the sidebar
+        shows no recording row. */
+    LinkToolSheet (PlayerModel& model, bool recordingAvailable);
     ~LinkToolSheet() override;
 
     void paint (juce::Graphics&) override;
@@ -60,8 +62,8 @@ public:
 
     static bool isToolStep (Phase p);
     /** The body's height for a step whose text is `textHeight` high; which rows show follows
-        from the step. */
-    static int heightFor (Phase p, int textHeight);
+        from the step and whether recording is available. */
+    static int heightFor (Phase p, int textHeight, bool recordingAvailable);
     /** One 33 ms step of the rail: eases `shown` towards the real progress `p`, remembering the
         highest real value in `peak`; `displayed` gets the rail's value, or −1 for none. */
     static void easeProgress (double p, double& shown, double& peak, double& displayed);
@@ -69,6 +71,7 @@ public:
     static juce::File downloadFolder();
 
     PlayerModel& model;
+    const bool recordingAvailable;
     juce::String url;
     juce::String body;
     juce::String detail;

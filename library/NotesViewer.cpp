@@ -3,6 +3,7 @@
 #include "look/Menus.h"
 #include "look/Theme.h"
 #include "model/Identifiers.h"
+#include "views/WheelScroll.h"
 
 #include <cmath>
 
@@ -114,11 +115,6 @@ void NotesViewer::applyTheme()
     searchField.setTextToShowWhenEmpty ("Search notes, tags, tracks", Theme::inkMuted());
     clearButton.colour = Theme::inkMuted();
     repaint();
-}
-
-juce::String NotesViewer::colourName (int label)
-{
-    return NotesLayout::colourName (label);
 }
 
 // Layout -----------------------------------------------------------------------------------
@@ -832,9 +828,12 @@ void NotesViewer::Canvas::zoomAbout (juce::Point<float> m, float factor)
 
 void NotesViewer::Canvas::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (wheel.isSmooth && ! e.mods.isCommandDown())
+    // A trackpad scroll pans, and so does a Shift+wheel notch, X11's sideways scroll; a plain or
+    // Ctrl+wheel notch zooms.
+    const auto scroll = wheelScroll (wheel, e.mods);
+    if ((wheel.isSmooth || scroll.x != 0.0) && ! e.mods.isCommandDown())
     {
-        owner.offset += juce::Point<float> (wheel.deltaX, wheel.deltaY) * 512.0f;
+        owner.offset += scroll.toFloat();
         owner.targetOffset = owner.offset;
         repaint();
         return;

@@ -78,7 +78,6 @@ public:
     void applyTheme();
     void relayout();
     void applySearch();
-    static juce::String colourName (int label);
 
     void fitToView (bool animate);
     void zoomAroundCentre (float factor);

@@ -14,8 +14,9 @@
 namespace orvanthe
 {
 
-PromptOverlay::PromptOverlay (PlayerModel& playerModel)
+PromptOverlay::PromptOverlay (PlayerModel& playerModel, bool canRecord)
     : model (playerModel)
+    , recordingAvailable (canRecord)
 {
     setVisible (false);
     setInterceptsMouseClicks (true, true);
@@ -98,7 +99,7 @@ std::unique_ptr<SheetBase> PromptOverlay::makeSheet (Kind which)
         case Kind::NoteGroupName:
             return makeGroupNameSheet (true);
         case Kind::LinkTool:
-            return std::make_unique<LinkToolSheet> (model);
+            return std::make_unique<LinkToolSheet> (model, recordingAvailable);
         case Kind::None:
             break;
     }

@@ -31,7 +31,8 @@ public:
         LinkTool
     };
 
-    explicit PromptOverlay (PlayerModel& model);
+    /** `recordingAvailable` is the sidebar's: the link-tool sheet offers recording only with it. */
+    PromptOverlay (PlayerModel& model, bool recordingAvailable);
     ~PromptOverlay() override;
 
     /** The sheet step: chooses the kind and keeps, replaces or removes the sheet. */
@@ -48,6 +49,7 @@ public:
     void resized() override;
 
     PlayerModel& model;
+    const bool recordingAvailable;
     std::unique_ptr<SheetBase> sheet;
     Kind kind = Kind::None;
     juce::String stagedKey;

@@ -76,6 +76,9 @@ Sidebar::Sidebar (PlayerModel& m, bool recordingAvailable)
     addAndMakeVisible (sortButton);
     addChildComponent (importingLabel);
     addAndMakeVisible (countLabel);
+    // Ahead of refresh, which then finds the rows unchanged: the first build leaves the rows
+    // below the screen until the list has been painted.
+    list.rebuild (true);
     refresh();
 }
 

@@ -5,6 +5,8 @@
 #include "library/GroupHeaderRow.h"
 #include "library/SidebarRow.h"
 
+#include <limits>
+
 namespace orvanthe
 {
 
@@ -20,30 +22,59 @@ SidebarList::~SidebarList()
         rows.pop_back();
 }
 
-void SidebarList::rebuild()
+void SidebarList::rebuild (bool offscreenRowsLater)
 {
     if (drag.has_value())
         return;
 
+    // Rows still to be made after the first paint are not a difference.
     auto fresh = model.sidebarRows();
-    if (fresh.size() == rows.size() && SidebarDrop::sameRows (fresh, items))
+    if (SidebarDrop::sameRows (fresh, items))
     {
         for (auto& row : rows)
             row->repaint();
         return;
     }
 
+    // The old rows are dropped once the new ones are made, so a new row never reuses an old one's
+    // address.
     items = std::move (fresh);
-    while (! rows.empty())
-        rows.pop_back();
+    auto previous = std::move (rows);
+    rows.clear();
     rowTop.clear();
     rowHeight.clear();
 
     int y = 0;
     for (const auto& item : items)
     {
+        const auto id = SidebarDrop::rowId (item);
+        const int height = item.kind == SidebarRowItem::Kind::Track ? 36 : 24;
+        rowTop[id] = y;
+        rowHeight[id] = height;
+        y += height;
+    }
+
+    contentHeight = y;
+    const int parentHeight = getParentComponent() != nullptr ? getParentHeight() : 0;
+    setSize (getWidth(), std::max (parentHeight, contentHeight));
+
+    const auto* display = offscreenRowsLater ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() : nullptr;
+    addRows (display != nullptr ? display->totalArea.getHeight() : std::numeric_limits<int>::max());
+    while (! previous.empty())
+        previous.pop_back();
+    repaint();
+}
+
+void SidebarList::addRows (int bottom)
+{
+    while (rows.size() < items.size())
+    {
+        const auto& item = items[rows.size()];
+        const auto id = SidebarDrop::rowId (item);
+        if (rowTop[id] >= bottom)
+            return;
+
         std::unique_ptr<juce::Component> row;
-        int height = 36;
         if (item.kind == SidebarRowItem::Kind::Track)
         {
             row = std::make_unique<SidebarRow> (model, item.track, item.groupId.has_value(), *this);
@@ -53,21 +84,16 @@ void SidebarList::rebuild()
             auto header = std::make_unique<GroupHeaderRow> (item.group, model, *this);
             header->setTooltip (GroupHeaderRow::tooltipFor ((int) model.store->tracksIn (item.group).size()));
             row = std::move (header);
-            height = 24;
         }
-        row->setBounds (0, y, getWidth(), height);
+        row->setBounds (0, rowTop[id], getWidth(), rowHeight[id]);
         addAndMakeVisible (*row);
-        const auto id = SidebarDrop::rowId (item);
-        rowTop[id] = y;
-        rowHeight[id] = height;
-        y += height;
         rows.push_back (std::move (row));
     }
+}
 
-    contentHeight = y;
-    const int parentHeight = getParentComponent() != nullptr ? getParentHeight() : 0;
-    setSize (getWidth(), std::max (parentHeight, contentHeight));
-    repaint();
+void SidebarList::handleAsyncUpdate()
+{
+    addRows (std::numeric_limits<int>::max());
 }
 
 void SidebarList::resized()
@@ -79,6 +105,8 @@ void SidebarList::resized()
 void SidebarList::paint (juce::Graphics& g)
 {
     g.fillAll (Theme::windowBackground());
+    if (rows.size() < items.size())
+        triggerAsyncUpdate();
 }
 
 void SidebarList::beginDrag (SidebarDragItem item, float grabY)

@@ -24,7 +24,7 @@ struct RowPress
     group, or the flat search results. Rows are rebuilt only when they draw differently; a
     drag moves rows through their bounds and rewrites the library at the drop.
     Message thread only. */
-class SidebarList : public juce::Component
+class SidebarList : public juce::Component, private juce::AsyncUpdater
 {
 public:
     using DropSlots = SidebarDrop::DropSlots;
@@ -50,7 +50,10 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
-    void rebuild();
+    /** Makes the rows anew when they draw differently. With `offscreenRowsLater` (the window's
+        first build), only the rows a screen can show are made now and the rest once the list has
+        been painted, so that the window does not wait for a thousand rows to appear. */
+    void rebuild (bool offscreenRowsLater = false);
     void beginDrag (SidebarDragItem item, float grabY);
     void applyShifts();
     void endDrag();
@@ -77,6 +80,9 @@ public:
 
 private:
     void dropDragState();
+    /** Makes the missing rows, in order, up to the first that starts at or below `bottom`. */
+    void addRows (int bottom);
+    void handleAsyncUpdate() override;
 };
 
 } // namespace orvanthe

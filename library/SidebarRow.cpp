@@ -4,45 +4,20 @@
 #include "look/AppSprites.h"
 #include "look/Menus.h"
 #include "look/Theme.h"
-#include "links/BrowserOpener.h"
+#include "links/FileManagerOpener.h"
 
 namespace orvanthe
 {
 
 SidebarRow::SidebarRow (PlayerModel& m, const Track& t, bool grouped, SidebarList& l)
-    : track (t),
-      inGroup (grouped),
-      model (m),
-      list (l)
+    : SidebarListRow (l, { SidebarDragItem::Kind::Track, t.id })
+    , track (t)
+    , inGroup (grouped)
+    , model (m)
 {
 }
 
 SidebarRow::~SidebarRow() = default;
-
-void SidebarRow::mouseEnter (const juce::MouseEvent&)
-{
-    hovered = true;
-    repaint();
-}
-
-void SidebarRow::mouseExit (const juce::MouseEvent&)
-{
-    hovered = false;
-    repaint();
-}
-
-void SidebarRow::mouseDown (const juce::MouseEvent& e)
-{
-    if (Menus::isPopupClick (e))
-        showContextMenu();
-    else
-        list.rowPressed (press, e);
-}
-
-void SidebarRow::mouseDrag (const juce::MouseEvent& e)
-{
-    list.rowDragged (press, e, { SidebarDragItem::Kind::Track, track.id });
-}
 
 void SidebarRow::mouseUp (const juce::MouseEvent& e)
 {
@@ -93,8 +68,8 @@ void SidebarRow::showContextMenu()
             [&m, targets] { m.removeFromGroup (targets); });
     menu.addSeparator();
     menu.addItem (juce::String (juce::CharPointer_UTF8 ("Edit Info\xe2\x80\xa6")), [&m, copy] { m.promptEditInfo (copy); });
-    const auto folder = m.store->mediaFile (track).getParentDirectory();
-    menu.addItem ("Show Copy in File Manager", [folder] { links::openInBrowser (folder.getFullPathName()); });
+    menu.addItem (
+        "Show Copy in File Manager", [file = m.store->mediaFile (track)] { links::showInFileManager (file); });
     menu.addSeparator();
     menu.addItem (deleteLabel (n), [&m, targets] { m.requestDelete (targets); });
     menu.showMenuAsync (Menus::atMouse());

@@ -1,27 +1,23 @@
 #pragma once
 
-#include "library/SidebarList.h"
+#include "library/SidebarListRow.h"
 
 namespace orvanthe
 {
 
 /** One track of the library list, 36 px high. Its states (current, selected, missing) are read
     from the model when painting. Message thread only. */
-class SidebarRow : public juce::Component, public juce::SettableTooltipClient
+class SidebarRow : public SidebarListRow
 {
 public:
     SidebarRow (PlayerModel& model, const Track& track, bool inGroup, SidebarList& list);
     ~SidebarRow() override;
 
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
-    void showContextMenu();
+    void showContextMenu() override;
 
     /** The labels of the track menu for n targets. */
     static juce::String newGroupLabel (int n);
@@ -30,9 +26,6 @@ public:
     const Track track;
     const bool inGroup;
     PlayerModel& model;
-    SidebarList& list;
-    bool hovered = false;
-    RowPress press;
 };
 
 } // namespace orvanthe

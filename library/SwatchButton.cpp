@@ -17,9 +17,7 @@ SwatchButton::~SwatchButton() = default;
 
 void SwatchButton::paint (juce::Graphics& g)
 {
-    auto r = getLocalBounds().toFloat();
-    if (hover)
-        r = r.expanded (1.0f);
+    const auto r = getLocalBounds().toFloat();
 
     const bool coloured = label >= 1 && label <= 8;
     g.setColour (
@@ -32,8 +30,9 @@ void SwatchButton::paint (juce::Graphics& g)
         g.drawLine (r.getX() + 4.0f, r.getBottom() - 4.0f, r.getRight() - 4.0f, r.getY() + 4.0f, 1.0f);
     }
 
+    // A swatch fills its bounds, so the hover shows in the outline rather than as growth.
     const float thickness = selected ? 2.0f : 1.0f;
-    g.setColour (selected ? Theme::ink() : Theme::line());
+    g.setColour (selected || hover ? Theme::ink() : Theme::line());
     const auto outline = juce::Rectangle<float> (r.getX() + thickness / 2, r.getY() + thickness / 2,
         std::max (r.getWidth() - thickness, 0.0f), std::max (r.getHeight() - thickness, 0.0f));
     g.drawRoundedRectangle (outline, 4.0f, thickness);

@@ -122,7 +122,7 @@ juce::String errorForReply (const std::string& body, int status, const juce::Str
     return domain + " didn't take the report (" + juce::String (status) + ").";
 }
 
-std::pair<juce::String, juce::String> send (const ReportRequest& request)
+std::pair<juce::String, juce::String> send (const ReportRequest& request, std::function<bool()> stop)
 {
     const auto report = build (request);
     const auto domain = juce::URL (request.settings.reportServerBase).getDomain();
@@ -135,6 +135,7 @@ std::pair<juce::String, juce::String> send (const ReportRequest& request)
     post.maxRedirects = 0;
     post.secureOnly = true;
     post.totalTimeoutMs = 15000;
+    post.stop = std::move (stop);
 
     HttpStream stream (post);
     juce::String error;

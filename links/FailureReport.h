@@ -3,6 +3,7 @@
 #include "links/LinkSettings.h"
 #include "links/ToolFailure.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,13 +21,6 @@ struct Report
     std::vector<std::pair<juce::String, juce::String>> facts;
     juce::String log; // the failure's cleaned yt-dlp output
 };
-
-/** The words the report form shows before sending: it names every item that build() puts in a
-    report, so nothing leaves the computer that the user was not told about. */
-inline constexpr const char* consentText
-    = "This sends Orvanthe the link, what went wrong, what yt-dlp printed, your note and email address if you give "
-      "them, the versions of Orvanthe, yt-dlp and your system, your processor and language, and whether deno and "
-      "ffmpeg are installed. Nothing from your library.";
 
 /** Everything a report job needs, copied on the message thread; the job touches nothing else. */
 struct ReportRequest
@@ -60,7 +54,8 @@ juce::String toText (const Report& report);
 juce::String errorForReply (const std::string& body, int status, const juce::String& domain);
 
 /** Builds the report and POSTs it to the settings' server + "/api/report.php" (HTTPS only, no
-    redirects, 15 s at most). Returns (error sentence or "", plain-text copy). [[ worker ]] */
-std::pair<juce::String, juce::String> send (const ReportRequest& request);
+    redirects, 15 s at most, ended early when `stop` says so). Returns (error sentence or "",
+    plain-text copy). [[ worker ]] */
+std::pair<juce::String, juce::String> send (const ReportRequest& request, std::function<bool()> stop = {});
 
 } // namespace orvanthe::links::report

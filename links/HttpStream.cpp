@@ -12,6 +12,12 @@ namespace orvanthe::links
 namespace
 {
 constexpr size_t pauseAboveBytes = 1 << 20; // what may wait unread before the transfer pauses
+constexpr int longestWaitMs = 100; // between two looks at the stop function
+
+double nowMs()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
 
 struct UrlParts
 {
@@ -63,8 +69,9 @@ struct HttpStream::Transfer
     curl_slist* requestHeaders = nullptr;
     std::string buffer;
     size_t offset = 0;
-    bool sawBody = false, paused = false, done = false;
-    CURLcode result = CURLE_OK;
+    bool sawBody = false, paused = false;
+    Ending ending = Ending::running;
+    double lastByteMs = 0.0;
     juce::StringArray headerLines;
 
     ~Transfer()
@@ -79,6 +86,7 @@ struct HttpStream::Transfer
     }
 
     size_t unread() const { return buffer.size() - offset; }
+    bool done() const { return ending != Ending::running; }
 
     static size_t onBody (char* data, size_t size, size_t count, void* user)
     {
@@ -89,6 +97,7 @@ struct HttpStream::Transfer
             return CURL_WRITEFUNC_PAUSE;
         }
         t.sawBody = true;
+        t.lastByteMs = nowMs();
         t.buffer.append (data, size * count);
         return size * count;
     }
@@ -96,6 +105,7 @@ struct HttpStream::Transfer
     static size_t onHeader (char* data, size_t size, size_t count, void* user)
     {
         auto& t = *static_cast<Transfer*> (user);
+        t.lastByteMs = nowMs();
         const auto line = textFromUtf8 (data, size * count).trimEnd();
         if (line.startsWith ("HTTP/"))
             t.headerLines.clear(); // a new response: a redirect was followed
@@ -107,6 +117,8 @@ struct HttpStream::Transfer
 
 HttpStream::HttpStream (HttpRequest request)
     : transfer (std::make_unique<Transfer>())
+    , stop (std::move (request.stop))
+    , idleLimitMs (request.idleTimeoutMs)
 {
     static const bool initialised = curl_global_init (CURL_GLOBAL_DEFAULT) == CURLE_OK;
     const auto parts = partsOf (request.url);
@@ -130,6 +142,8 @@ HttpStream::HttpStream (HttpRequest request)
     curl_easy_setopt (t.easy, CURLOPT_CONNECTTIMEOUT_MS, (long) request.connectTimeoutMs);
     curl_easy_setopt (t.easy, CURLOPT_TIMEOUT_MS, (long) request.totalTimeoutMs);
     curl_easy_setopt (t.easy, CURLOPT_NOSIGNAL, 1L);
+    // A name lookup that hangs must not hold up the clean-up after a stop or a stall.
+    curl_easy_setopt (t.easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt (t.easy, CURLOPT_USERAGENT, "Orvanthe");
     curl_easy_setopt (t.easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
     curl_easy_setopt (t.easy, CURLOPT_WRITEDATA, &t);
@@ -161,36 +175,45 @@ HttpStream::~HttpStream() = default;
 bool HttpStream::pump()
 {
     auto& t = *transfer;
-    if (t.done || t.multi == nullptr)
-    {
-        t.done = true;
+    if (t.done())
         return false;
-    }
+    if (t.multi == nullptr)
+        t.ending = Ending::brokeOff;
+    else if (stop && stop())
+        t.ending = Ending::cancelled;
+    if (t.done())
+        return false;
 
     int running = 0;
     if (curl_multi_perform (t.multi, &running) != CURLM_OK)
     {
-        t.done = true;
-        t.result = CURLE_FAILED_INIT;
+        t.ending = Ending::brokeOff;
         return false;
     }
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read (t.multi, &left))
         if (message->msg == CURLMSG_DONE)
-        {
-            t.done = true;
-            t.result = message->data.result;
-        }
-    if (! t.done && t.unread() == 0)
-        curl_multi_poll (t.multi, nullptr, 0, 100, nullptr);
-    return ! t.done;
+            t.ending = message->data.result == CURLE_OK ? Ending::complete : Ending::brokeOff;
+    if (! t.done() && nowMs() - t.lastByteMs > idleLimitMs)
+        t.ending = Ending::stalled;
+    if (! t.done() && t.unread() == 0)
+        curl_multi_poll (t.multi, nullptr, 0, longestWaitMs, nullptr);
+    return ! t.done();
+}
+
+template <typename Ready> void HttpStream::waitUntil (Ready ready)
+{
+    // Silence counts from here: time the reader spent elsewhere is not the site's.
+    transfer->lastByteMs = nowMs();
+    while (! ready() && pump())
+    {
+    }
 }
 
 bool HttpStream::open()
 {
     auto& t = *transfer;
-    while (! t.done && ! t.sawBody)
-        pump();
+    waitUntil ([&t] { return t.sawBody; });
 
     long code = 0;
     if (t.easy != nullptr)
@@ -206,12 +229,9 @@ bool HttpStream::open()
     return statusCode > 0;
 }
 
-juce::String HttpStream::failure() const
+HttpStream::Ending HttpStream::ending() const
 {
-    const auto& t = *transfer;
-    if (! t.done || t.result == CURLE_OK)
-        return {};
-    return curl_easy_strerror (t.result);
+    return transfer->ending;
 }
 
 juce::int64 HttpStream::getTotalLength()
@@ -224,15 +244,13 @@ juce::int64 HttpStream::getTotalLength()
 
 bool HttpStream::isExhausted()
 {
-    return transfer->done && transfer->unread() == 0;
+    return transfer->done() && transfer->unread() == 0;
 }
 
 int HttpStream::read (void* destBuffer, int maxBytesToRead)
 {
     auto& t = *transfer;
-    while (t.unread() == 0 && pump())
-    {
-    }
+    waitUntil ([&t] { return t.unread() > 0; });
 
     const size_t n = std::min (t.unread(), (size_t) std::max (maxBytesToRead, 0));
     std::memcpy (destBuffer, t.buffer.data() + t.offset, n);
@@ -261,7 +279,7 @@ bool HttpStream::readAll (std::string& out, size_t maxBytes)
         if (out.size() > maxBytes)
             return false;
     }
-    return failure().isEmpty();
+    return ending() == Ending::complete;
 }
 
 } // namespace orvanthe::links

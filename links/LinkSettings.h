@@ -8,8 +8,8 @@ namespace orvanthe::links
 {
 
 /** Every outside place the link import reaches: the servers it contacts and the folders where
-    it looks for programs. The defaults are the real ones; tests point them at a loopback server
-    and temporary folders. Copied into each job, never shared. */
+    it looks for programs, and how much it takes from them. The defaults are the real ones; tests
+    point them at a loopback server and temporary folders. Copied into each job, never shared. */
 struct LinkSettings
 {
     /** Base of yt-dlp's latest-release downloads; the asset and its "SHA2-256SUMS" lie below it. */
@@ -20,6 +20,8 @@ struct LinkSettings
     juce::String reportServerBase = "https://orvanthe.app";
     /** The maker's support address, where a report can be mailed by hand when sending fails. */
     juce::String supportEmail = "support@orvanthe.app";
+    /** The most a download may bring: an endless body would otherwise fill the disk. */
+    juce::int64 downloadCeilingBytes = (juce::int64) 4 << 30;
 
     /** Linuxbrew installation prefixes, each ending in "/". */
     juce::StringArray brewPrefixes = defaultBrewPrefixes();

@@ -9,13 +9,13 @@
 
 namespace orvanthe::links::tool
 {
-namespace
-{
 bool existsAsFile (const juce::File& file)
 {
     return file != juce::File() && file.existsAsFile();
 }
 
+namespace
+{
 bool canExecute (const juce::File& file)
 {
     return ::access (file.getFullPathName().toRawUTF8(), X_OK) == 0;

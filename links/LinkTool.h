@@ -56,6 +56,9 @@ juce::String version (const juce::File& tool, const juce::StringArray& environme
 juce::String adopt (const juce::File& source, const juce::File& libraryRoot, const LinkSettings& settings,
     const juce::StringArray& environment, juce::File& installed);
 
+/** True when `file` is set and names an existing file, not a folder. */
+bool existsAsFile (const juce::File& file);
+
 /** Gives `file` execute permission when we lack it: its bits become (bits & 0666) | 0111. */
 void makeExecutable (const juce::File& file);
 

@@ -4,6 +4,7 @@
 #include "links/LinkTool.h"
 #include "links/Subprocess.h"
 #include "links/Utf8Text.h"
+#include "model/LibraryStore.h"
 
 #include <algorithm>
 
@@ -26,11 +27,6 @@ bool containsAny (const juce::String& text, std::initializer_list<const char*> n
 {
     return std::any_of (
         needles.begin(), needles.end(), [&text] (const char* needle) { return text.containsIgnoreCase (needle); });
-}
-
-bool existsAsFile (const juce::File& file)
-{
-    return file != juce::File() && file.existsAsFile();
 }
 
 juce::String streamCodec (const juce::File& file)
@@ -240,7 +236,9 @@ juce::File withoutStreamMarker (const juce::File& file)
     auto base = name.substring (0, at).trimEnd();
     if (base.isEmpty())
         base = "download";
-    return file.getParentDirectory().getNonexistentChildFile (base, file.getFileExtension(), true);
+    // The title is the site's: joined as a bare name, so a leading "~" is not read as a home folder.
+    const auto plain = LibraryStore::bareChild (file.getParentDirectory(), base + file.getFileExtension());
+    return plain == juce::File() || plain.exists() ? file : plain;
 }
 
 bool looksStale (const juce::String& output)

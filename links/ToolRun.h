@@ -24,7 +24,8 @@ std::optional<Failure> fetch (const juce::File& tool, const juce::String& url, c
 /** The fraction of a "[download]  42.0% of ..." line; nothing for any other line. */
 std::optional<double> progressFromLine (const juce::String& line);
 
-/** The free name in the file's folder that it should have without its " [zx-stream ...]" marker. */
+/** The name in the file's folder that it should have without its " [zx-stream ...]" marker; the
+    file itself when that name is taken. */
 juce::File withoutStreamMarker (const juce::File& file);
 
 /** The status word the link field shows for one of yt-dlp's lines (other than progress

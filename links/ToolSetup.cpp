@@ -10,21 +10,20 @@ namespace orvanthe::links::tool
 {
 namespace
 {
-bool existsAsFile (const juce::File& file)
-{
-    return file != juce::File() && file.existsAsFile();
-}
-
 // "" when `file` has the checksum that the list at `listUrl` publishes for `asset`, else a sentence.
-juce::String verify (const juce::File& file, const juce::String& listUrl, const juce::String& asset)
+juce::String verify (
+    const juce::File& file, const juce::String& listUrl, const juce::String& asset, const DownloadProgress& progress)
 {
     HttpRequest request;
     request.url = listUrl;
     request.secureOnly = true;
+    request.stop = stopFor (progress);
     HttpStream stream (request);
     std::string list;
     if (! stream.open() || stream.status() >= 400 || ! stream.readAll (list, 1 << 20))
-        return "Couldn't fetch the checksum its release publishes, so it wasn't used.";
+        return stream.ending() == HttpStream::Ending::cancelled
+            ? "Cancelled."
+            : "Couldn't fetch the checksum its release publishes, so it wasn't used.";
 
     const auto expected = publishedChecksum (list, asset);
     if (expected.isEmpty() || sha256OfFile (file) != expected)
@@ -34,11 +33,11 @@ juce::String verify (const juce::File& file, const juce::String& listUrl, const 
 
 // Downloads a release asset into `download` and checks it; "" or a sentence.
 juce::String fetchVerified (const juce::String& base, const juce::String& asset, const juce::String& listName,
-    const juce::File& download, const DownloadProgress& progress)
+    const juce::File& download, const LinkSettings& settings, const DownloadProgress& progress)
 {
-    auto error = downloadToFile (base + asset, download, progress, true);
+    auto error = downloadToFile (base + asset, download, progress, settings.downloadCeilingBytes, true);
     if (error.isEmpty())
-        error = verify (download, base + listName, asset);
+        error = verify (download, base + listName, asset, progress);
     if (error.isNotEmpty())
         download.deleteFile();
     return error;
@@ -89,6 +88,8 @@ DownloadProgress throttledProgress (std::function<bool()> stop, std::function<vo
     {
         if (stop())
             return false;
+        if (fraction < 0.0)
+            return true;
         if (const auto now = juce::Time::getMillisecondCounterHiRes(); now - lastPost > 200.0)
         {
             lastPost = now;
@@ -102,7 +103,8 @@ juce::String downloadTool (const juce::File& libraryRoot, const LinkSettings& se
     const juce::StringArray& environment, const DownloadProgress& progress)
 {
     const auto download = toolsFolder (libraryRoot).getChildFile (juce::String (toolAsset) + ".download");
-    if (const auto error = fetchVerified (settings.toolReleaseBase, toolAsset, toolChecksums, download, progress);
+    if (const auto error
+        = fetchVerified (settings.toolReleaseBase, toolAsset, toolChecksums, download, settings, progress);
         error.isNotEmpty())
         return "Couldn't download yt-dlp: " + error;
 
@@ -118,8 +120,8 @@ juce::String downloadRuntime (const juce::File& libraryRoot, const LinkSettings&
     const auto tools = toolsFolder (libraryRoot);
     tools.createDirectory();
     const auto download = tools.getChildFile (juce::String (runtimeAsset) + ".download");
-    if (const auto error = fetchVerified (
-            settings.runtimeReleaseBase, runtimeAsset, juce::String (runtimeAsset) + ".sha256sum", download, progress);
+    if (const auto error = fetchVerified (settings.runtimeReleaseBase, runtimeAsset,
+            juce::String (runtimeAsset) + ".sha256sum", download, settings, progress);
         error.isNotEmpty())
         return "Couldn't download deno: " + error;
 

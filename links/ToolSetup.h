@@ -20,7 +20,8 @@ inline constexpr const char* runtimeAsset = "deno-x86_64-unknown-linux-gnu.zip";
 
 /** The progress callback for a set-up download: false (stop) as soon as `stop` says so;
     otherwise `post` receives the whole percentage (the fraction × 100, truncated) on the first
-    call and then at most every 200 ms. Both functions run on the downloading thread. */
+    call and then at most every 200 ms; a wait (-1) posts nothing. Both functions run on the
+    downloading thread. */
 DownloadProgress throttledProgress (std::function<bool()> stop, std::function<void (int percent)> post);
 
 /** Downloads yt-dlp into Tools/"yt-dlp_linux.download", checks it and adopts it as Tools/"yt-dlp".

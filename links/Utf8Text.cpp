@@ -1,5 +1,7 @@
 #include "links/Utf8Text.h"
 
+#include <algorithm>
+
 namespace orvanthe::links
 {
 
@@ -37,6 +39,29 @@ juce::String textFromUtf8 (const char* data, size_t size)
         }
     }
     return juce::String::fromUTF8 (clean.data(), (int) clean.size());
+}
+
+juce::String fileNameWithinBytes (const juce::String& name, size_t maxBytes)
+{
+    if (name.getNumBytesAsUTF8() <= maxBytes)
+        return name;
+    constexpr size_t longestExtension = 13; // the dot and 12 bytes
+    const auto dot = name.lastIndexOfChar ('.');
+    auto extension = dot > 0 ? name.substring (dot) : juce::String();
+    if (extension.getNumBytesAsUTF8() > std::min (longestExtension, maxBytes))
+        extension = {};
+
+    const auto stem = name.dropLastCharacters (extension.length());
+    size_t used = extension.getNumBytesAsUTF8();
+    int kept = 0;
+    for (auto c : stem)
+    {
+        used += juce::CharPointer_UTF8::getBytesRequiredFor (c);
+        if (used > maxBytes)
+            break;
+        ++kept;
+    }
+    return stem.substring (0, kept) + extension;
 }
 
 } // namespace orvanthe::links

@@ -15,4 +15,8 @@ inline juce::String textFromUtf8 (const std::string& bytes)
     return textFromUtf8 (bytes.data(), bytes.size());
 }
 
+/** `name` cut between whole characters to at most `maxBytes` bytes of UTF-8, its extension
+    (a last dot and at most 12 bytes after it) kept whole. [[ any_thread ]] */
+juce::String fileNameWithinBytes (const juce::String& name, size_t maxBytes);
+
 } // namespace orvanthe::links

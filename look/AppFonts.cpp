@@ -11,17 +11,26 @@ namespace orvanthe
 namespace
 {
 
-juce::Typeface::Ptr monoRegular, monoMedium, monoBold;
+juce::Typeface::Ptr monoRegular, monoMedium, monoBold, signs;
 juce::String primaryFamily;
 bool registered = false;
 
 const juce::StringArray preferredFamilies { "Lucida Grande" };
 
+juce::Typeface::Ptr carried (const char* data, int size, const char* fallback, int fallbackSize)
+{
+    auto typeface = juce::Typeface::Ptr (new CarriedTypeface (data, (size_t) size, fallback, (size_t) fallbackSize));
+    return dynamic_cast<CarriedTypeface&> (*typeface).isValid() ? typeface : nullptr;
+}
+
 juce::Typeface::Ptr carried (const char* data, int size)
 {
-    auto typeface = juce::Typeface::Ptr (new CarriedTypeface (
-        data, (size_t) size, OrvantheRes::DejaVuSans_ttf, (size_t) OrvantheRes::DejaVuSans_ttfSize));
-    return dynamic_cast<CarriedTypeface&> (*typeface).isValid() ? typeface : nullptr;
+    return carried (data, size, OrvantheRes::DejaVuSans_ttf, OrvantheRes::DejaVuSans_ttfSize);
+}
+
+juce::Font ofHeight (const juce::Typeface::Ptr& typeface, float size)
+{
+    return typeface != nullptr ? juce::Font (typeface).withHeight (size) : juce::Font (size);
 }
 
 /** Which of `families` fontconfig knows. Asked one family at a time: listing every installed
@@ -68,6 +77,7 @@ void AppFonts::registerBundledFonts (const juce::StringArray& installedFamilies)
     monoRegular = carried (OrvantheRes::JetBrainsMonoRegular_ttf, OrvantheRes::JetBrainsMonoRegular_ttfSize);
     monoMedium = carried (OrvantheRes::JetBrainsMonoMedium_ttf, OrvantheRes::JetBrainsMonoMedium_ttfSize);
     monoBold = carried (OrvantheRes::JetBrainsMonoBold_ttf, OrvantheRes::JetBrainsMonoBold_ttfSize);
+    signs = carried (OrvantheRes::DejaVuSans_ttf, OrvantheRes::DejaVuSans_ttfSize, nullptr, 0);
 
     primaryFamily = {};
     for (const auto& family : preferredFamilies)
@@ -86,10 +96,14 @@ juce::Font AppFonts::font (float size, Weight weight)
     if (primaryFamily.isNotEmpty())
         return juce::Font (primaryFamily, weight == Weight::Bold ? "Bold" : "Regular", size);
 
-    const auto& typeface = weight == Weight::Medium ? monoMedium : weight == Weight::Bold ? monoBold : monoRegular;
-    if (typeface != nullptr)
-        return juce::Font (typeface).withHeight (size);
-    return juce::Font (size);
+    return ofHeight (weight == Weight::Medium ? monoMedium : weight == Weight::Bold ? monoBold : monoRegular, size);
+}
+
+juce::Font AppFonts::signFont (float size)
+{
+    if (! registered)
+        registerBundledFonts();
+    return ofHeight (signs, size);
 }
 
 void AppFonts::releaseBundledFonts()
@@ -97,6 +111,7 @@ void AppFonts::releaseBundledFonts()
     monoRegular = nullptr;
     monoMedium = nullptr;
     monoBold = nullptr;
+    signs = nullptr;
     registered = false;
 }
 

@@ -8,7 +8,7 @@ namespace orvanthe
 /** The only way the program makes fonts. Once per run it decides the family it writes in: the
     system's "Lucida Grande" when that is installed, otherwise the JetBrains Mono faces the
     program carries in three weights, each backed by the carried DejaVu Sans for characters it
-    lacks (see CarriedTypeface). Message thread only. */
+    lacks (see CarriedTypeface). Signs come from DejaVu Sans alone (signFont). Message thread only. */
 namespace AppFonts
 {
 enum class Weight
@@ -29,6 +29,11 @@ void registerBundledFonts (const juce::StringArray& installedFamilies);
 /** A new font of `size` pixels (ascent plus descent) in the chosen family; registers first when
     that has not happened. A weight outside the enumeration is taken as Regular. */
 juce::Font font (float size, Weight weight);
+
+/** A font of `size` pixels in the carried DejaVu Sans alone, whatever the chosen family: the
+    face signs (☼ ☽ ♭ ♯ × and the like) are drawn from, as its ♭ and ♯ are music signs where
+    JetBrains Mono draws a b and a slanted #. Registers first when that has not happened. */
+juce::Font signFont (float size);
 
 /** Drops the carried typefaces; a later font() registers again. Called at shutdown. */
 void releaseBundledFonts();

@@ -89,14 +89,15 @@ void SmallButton::paint (juce::Graphics& g)
     drawOutlinedPanel (g, w, h, 6.0f, buttonFill (*this, toggled));
 
     g.setColour (Theme::ink());
-    g.setFont (AppFonts::font (10.0f, AppFonts::Weight::Medium));
-    if (rotation == 0.0f)
+    juce::Graphics::ScopedSaveState state (g);
+    if (rotation != 0.0f)
+        g.addTransform (juce::AffineTransform::rotation (juce::degreesToRadians (rotation), w / 2.0f, h / 2.0f));
+    if (signHeight > 0.0f)
     {
-        g.drawText (text, getLocalBounds(), juce::Justification::centred, false);
+        drawSign (g, text, getLocalBounds().toFloat(), signHeight, AppFonts::Weight::Medium);
         return;
     }
-    juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (juce::AffineTransform::rotation (juce::degreesToRadians (rotation), w / 2.0f, h / 2.0f));
+    g.setFont (AppFonts::font (10.0f, AppFonts::Weight::Medium));
     g.drawText (text, getLocalBounds(), juce::Justification::centred, false);
 }
 
@@ -122,18 +123,14 @@ void TransportCircle::paint (juce::Graphics& g)
     const auto box = drawCircle (g, *this, diameter, fill);
 
     const auto colour = iconColour && ! pressed ? *iconColour : Theme::ink();
-    const auto d = (float) diameter, s = iconSize;
+    const auto iconArea = box.withSizeKeepingCentre (iconSize, iconSize);
+    drawIcon (g, icon, iconArea, colour, 1.25f);
     if (caption.isEmpty())
-    {
-        drawIcon (g, icon, { box.getX() + (d - s) / 2.0f, box.getY() + (d - s) / 2.0f, s, s }, colour, 1.25f);
         return;
-    }
-    const auto iconTop = box.getY() + d / 2.0f - (s + 7.0f) / 2.0f;
-    drawIcon (g, icon, { box.getX() + d / 2.0f - s / 2.0f, iconTop, s, s }, colour, 1.25f);
+    // A caption under a small icon came out a few pixels tall; inside the ring it can be read.
     g.setColour (colour);
-    g.setFont (AppFonts::font (7.0f, AppFonts::Weight::Bold));
-    g.drawText (
-        caption, juce::Rectangle<float> (box.getX(), iconTop + s - 1.0f, d, 8.0f), juce::Justification::centred, false);
+    g.setFont (AppFonts::font (0.55f * iconSize, AppFonts::Weight::Bold));
+    g.drawText (caption, iconArea, juce::Justification::centred, false);
 }
 
 TransportLetterCircle::TransportLetterCircle (juce::String t, int d)
@@ -292,6 +289,11 @@ void InkLabel::setText (const juce::String& newText)
 void InkLabel::paint (juce::Graphics& g)
 {
     g.setColour (colour ? *colour : muted ? Theme::inkMuted() : Theme::ink());
+    if (signHeight > 0.0f)
+    {
+        drawSign (g, text, getLocalBounds().toFloat(), signHeight, weight);
+        return;
+    }
     g.setFont (AppFonts::font (size, weight));
     g.drawText (text, getLocalBounds(), justification, true);
 }
@@ -349,6 +351,28 @@ void drawOutlinedPanel (juce::Graphics& g, float w, float h, float corner, juce:
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, corner);
     g.setColour (Theme::line());
     g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), corner, 1.0f);
+}
+
+void drawSign (
+    juce::Graphics& g, const juce::String& sign, juce::Rectangle<float> area, float inkHeight, AppFonts::Weight weight)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (AppFonts::signFont (100.0f), sign, 0.0f, 0.0f);
+    juce::Path outline;
+    glyphs.createPath (outline);
+    const auto ink = outline.getBounds();
+    if (ink.getHeight() <= 0.0f || inkHeight <= 0.0f)
+        return;
+
+    const auto k = inkHeight / ink.getHeight();
+    const auto placed = juce::AffineTransform::translation (-ink.getCentreX(), -ink.getCentreY())
+                            .scaled (k)
+                            .translated (area.getCentreX(), area.getCentreY());
+    g.fillPath (outline, placed);
+    if (weight != AppFonts::Weight::Medium && weight != AppFonts::Weight::Bold)
+        return;
+    const auto share = weight == AppFonts::Weight::Bold ? 0.08f : 0.04f;
+    g.strokePath (outline, juce::PathStrokeType (share * inkHeight), placed);
 }
 
 float bodyTextHeight (const juce::String& text, float width)

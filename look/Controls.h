@@ -48,9 +48,11 @@ public:
     bool toggled = false;
     float rotation = 0.0f; // degrees, about the centre
     int fixedWidth = 0; // 0: sized by the text
+    float signHeight = 0.0f; // above 0: the text is a sign drawn this tall (drawSign)
 };
 
-/** A round transport button with an icon and an optional caption under it. */
+/** A round transport button with an icon and an optional caption, which sits in the middle of
+    the icon (inside the ring of the seek icons). */
 class TransportCircle : public FlatButtonBase
 {
 public:
@@ -156,6 +158,7 @@ public:
     juce::Justification justification = juce::Justification::centredLeft;
     bool muted = false;
     std::optional<juce::Colour> colour; // unset: ink, or the muted ink when muted
+    float signHeight = 0.0f; // above 0: the text is a sign drawn this tall (drawSign)
 };
 
 /** A rounded rail in the line colour whose filled part is never narrower than the rail is high,
@@ -173,6 +176,14 @@ void drawCheckBox (juce::Graphics& g, float x, float y, bool ticked);
 /** The flat box every control and panel of the look is drawn as: (0, 0, w, h) with rounded
     corners filled in `fill`, outlined 1 unit thick in the line colour half a unit inside. */
 void drawOutlinedPanel (juce::Graphics& g, float w, float h, float corner, juce::Colour fill);
+
+/** Draws a sign (☼ ☽ ♭ ♯ × and the like) from AppFonts::signFont in the current colour, centred
+    in `area` by its ink and scaled so that its ink is `inkHeight` tall. A sign fills a varying,
+    often small part of its font's height (DejaVu's ☼ about half), so set at the size of the text
+    around it, it shrinks to a few pixels. DejaVu carries one weight: Medium and Bold thicken
+    the outline. */
+void drawSign (
+    juce::Graphics& g, const juce::String& sign, juce::Rectangle<float> area, float inkHeight, AppFonts::Weight weight);
 
 /** The height of a text laid out word-wrapped in the body font (11, Regular) at max(width, 1):
     the height of the text without its leading and trailing line breaks (0 when nothing else

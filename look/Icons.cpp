@@ -111,11 +111,12 @@ IconPaths build (Icon icon)
         case Icon::Stop:
             fill.addRoundedRectangle (5.0f, 5.0f, 14.0f, 14.0f, 1.5f);
             break;
+        // Heads wide enough to tell back from forward at the seek buttons' size.
         case Icon::SkipBack:
-            arcWithArrow (stroke, fill, 12.5f, 8.0f, -0.55f, -(2 * pi - 0.75f), 3.6f, 2.6f);
+            arcWithArrow (stroke, fill, 12.5f, 8.0f, -0.55f, -(2 * pi - 0.75f), 6.0f, 4.0f);
             break;
         case Icon::SkipForward:
-            arcWithArrow (stroke, fill, 12.5f, 8.0f, 0.55f, 2 * pi - 0.75f, 3.6f, 2.6f);
+            arcWithArrow (stroke, fill, 12.5f, 8.0f, 0.55f, 2 * pi - 0.75f, 6.0f, 4.0f);
             break;
         case Icon::Reset:
             arcWithArrow (stroke, fill, 12.5f, 7.5f, -1.1f, -(2 * pi - 0.35f), 6.5f, 4.2f);

@@ -32,7 +32,7 @@ public:
             g.drawImageAt (Theme::swatchImage (k, k == current, zeroColour), 12 + 22 * k, 4);
         if (hoverIndex >= 0)
         {
-            g.setColour (Theme::ink().withAlpha ((juce::uint8) 0x59));
+            g.setColour (Theme::ink());
             g.drawRoundedRectangle ((float) (22 * hoverIndex) + 10.5f, 2.5f, 21.0f, 21.0f, 4.0f, 1.0f);
         }
     }

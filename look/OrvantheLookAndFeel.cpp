@@ -68,6 +68,26 @@ void OrvantheLookAndFeel::applyTheme()
         setColour (id, colour);
 }
 
+bool OrvantheLookAndFeel::roundedPopups (unsigned long compositingManager)
+{
+    return compositingManager != 0;
+}
+
+void OrvantheLookAndFeel::setCompositingManager (unsigned long owner)
+{
+    rounded = roundedPopups (owner);
+}
+
+void OrvantheLookAndFeel::preparePopupWindow (juce::Component& window)
+{
+    window.setOpaque (! rounded);
+}
+
+void OrvantheLookAndFeel::drawPopupPanel (juce::Graphics& g, float width, float height, float corner) const
+{
+    drawOutlinedPanel (g, width, height, rounded ? corner : 0.0f, Theme::surface());
+}
+
 bool OrvantheLookAndFeel::areScrollbarButtonsVisible()
 {
     return false;
@@ -158,7 +178,12 @@ void OrvantheLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, i
 
 void OrvantheLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
-    drawOutlinedPanel (g, (float) width, (float) height, 6.0f, Theme::surface());
+    drawPopupPanel (g, (float) width, (float) height, 6.0f);
+}
+
+void OrvantheLookAndFeel::preparePopupMenuWindow (juce::Component& newWindow)
+{
+    preparePopupWindow (newWindow);
 }
 
 void OrvantheLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
@@ -301,7 +326,7 @@ juce::Rectangle<int> OrvantheLookAndFeel::getTooltipBounds (
 
 void OrvantheLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
 {
-    drawOutlinedPanel (g, (float) width, (float) height, 4.0f, Theme::surface());
+    drawPopupPanel (g, (float) width, (float) height, 4.0f);
     g.setColour (Theme::ink());
     g.setFont (tooltipFont());
     g.drawText (text, 0, 0, width, height, juce::Justification::centred, false);
@@ -310,8 +335,14 @@ void OrvantheLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& te
 void OrvantheLookAndFeel::drawCornerResizer (juce::Graphics&, int, int, bool, bool) { }
 
 void OrvantheLookAndFeel::drawCallOutBoxBackground (
-    juce::CallOutBox&, juce::Graphics& g, const juce::Path& outline, juce::Image&)
+    juce::CallOutBox& box, juce::Graphics& g, const juce::Path& outline, juce::Image&)
 {
+    // Square, the arrow left out: drawn inside a filled box it would only be a notch.
+    if (! rounded)
+    {
+        drawPopupPanel (g, (float) box.getWidth(), (float) box.getHeight(), 0.0f);
+        return;
+    }
     g.setColour (Theme::surface());
     g.fillPath (outline);
     g.setColour (Theme::line());

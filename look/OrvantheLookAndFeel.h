@@ -18,6 +18,20 @@ public:
     /** Writes the JUCE colour ids this look uses from the current palette. */
     void applyTheme();
 
+    /** Whether pop-up windows (menus, tooltips, call-outs) may have rounded corners that show
+        what lies below, given the window that owns the compositing manager's selection (0 for
+        none): only a compositing manager blends a window's transparent pixels. Without one the
+        X server shows them black, or as whatever was drawn there before. */
+    static bool roundedPopups (unsigned long compositingManager);
+
+    /** Tells the look which window owns the compositing manager's selection (0 for none); pop-ups
+        opened later follow. Until told, pop-ups are opaque and square. */
+    void setCompositingManager (unsigned long owner);
+
+    /** Gives a pop-up window the opacity its shape needs: see-through only when rounded. Menus
+        get it from preparePopupMenuWindow; the owner of a tooltip window calls it. */
+    void preparePopupWindow (juce::Component& window);
+
     bool areScrollbarButtonsVisible() override;
     void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height,
         bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
@@ -40,6 +54,7 @@ public:
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
 
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    void preparePopupMenuWindow (juce::Component& newWindow) override;
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
         bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
         const juce::String& shortcutKeyText, const juce::Drawable* icon, const juce::Colour* textColour) override;
@@ -64,6 +79,12 @@ public:
     void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&, juce::Image&) override;
     int getCallOutBoxBorderSize (const juce::CallOutBox&) override;
     float getCallOutBoxCornerSize (const juce::CallOutBox&) override;
+
+private:
+    /** A pop-up's panel: rounded with `corner` while pop-ups are rounded, else square. */
+    void drawPopupPanel (juce::Graphics&, float width, float height, float corner) const;
+
+    bool rounded = false;
 };
 
 } // namespace orvanthe

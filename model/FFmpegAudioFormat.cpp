@@ -526,14 +526,17 @@ FFmpegAudioFormat::FFmpegAudioFormat()
     : juce::AudioFormat ("FFmpeg",
         juce::StringArray (".mp3", ".m4a", ".aac", ".caf", ".mp4", ".mov", ".m4v", ".wav", ".aif", ".aiff", ".flac"))
 {
-    ffmpeg::configureOnce();
 }
 
 juce::AudioFormatReader* FFmpegAudioFormat::createReaderFor (
     juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
 {
-    if (sourceStream == nullptr)
+    // FFmpeg is opened by the first file read, not by the format's registration.
+    if (sourceStream == nullptr || ! ffmpeg::configureOnce())
+    {
+        std::unique_ptr<juce::InputStream> owned (deleteStreamIfOpeningFails ? sourceStream : nullptr);
         return nullptr;
+    }
 
     auto reader = std::make_unique<FFmpegReader> (sourceStream);
     if (reader->open())

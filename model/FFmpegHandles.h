@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/FFmpegLibrary.h"
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -36,16 +38,20 @@ struct ResamplerFreer
     void operator() (SwrContext* s) const { swr_free (&s); }
 };
 
-/** Sets FFmpeg up for this program, once per process: no log (the program keeps none), and no
-    single allocation above 128 MB, which a damaged file's metadata could otherwise ask for.
-    Called before any other use of FFmpeg. [[ any_thread ]] */
-inline void configureOnce()
+/** Opens FFmpeg's libraries and sets FFmpeg up for this program, once per process: no log (the
+    program keeps none), and no single allocation above 128 MB, which a damaged file's metadata
+    could otherwise ask for. Called before any other use of FFmpeg; false when its libraries
+    cannot be opened, and nothing of FFmpeg may be called then. [[ any_thread ]] */
+inline bool configureOnce()
 {
+    if (! loadLibraries())
+        return false;
     static std::once_flag once;
     std::call_once (once, [] {
         av_log_set_level (AV_LOG_QUIET);
         av_max_alloc ((size_t) 128 << 20);
     });
+    return true;
 }
 
 using Input = std::unique_ptr<AVFormatContext, InputCloser>;

@@ -100,6 +100,9 @@ public:
     /** A name read from the document may only name a file directly inside Media/:
         not empty, not "." or "..", no separator. */
     static bool isBareFileName (const juce::String& name);
+    /** `name` directly inside `folder`, joined so that no character of it is read as a path
+        ("~", "..", a separator); no file when the name is not bare. [[ any_thread ]] */
+    static juce::File bareChild (const juce::File& folder, const juce::String& name);
 
     // Edits -----------------------------------------------------------------------------
 
@@ -173,7 +176,6 @@ private:
     void load();
     void writeDocument();
     juce::File mediaFolder() const;
-    static juce::File bareChild (const juce::File& folder, const juce::String& name);
 
     template <typename Call>
     void walkListeners (Call&& call);

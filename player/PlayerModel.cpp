@@ -17,31 +17,27 @@ PlayerModel::PlayerModel (
     , recorder (makeRecorder (std::move (recorderSource)))
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    engine.setVolume (1.0);
-
-    const auto& doc = store->document();
-    volume = doc.volume;
-    darkMode = doc.darkMode;
-    heatmapEnabled = doc.heatmapEnabled;
-    engine.setVolume (juce::jlimit (0.0, 1.0, volume));
-
     engine.onEnded = [this] { advanceAfterTrackEnd(); };
     engine.onConfigurationChanged = [this] { sendChangeMessage(); };
     store->addListener (this);
 
+    const auto& doc = store->document();
     if (const auto saved = doc.selectedTrackID; saved && trackInDocument (*saved) != nullptr)
         select (*saved, false);
 
     refreshMissingTracks();
 
     // Copied only now, so the selection above schedules no heat map.
-    const auto& settings = store->document();
-    keyboardVisible = settings.keyboardVisible;
-    notesPanelVisible = settings.notesPanelVisible;
-    eqPanelVisible = settings.eqPanelVisible;
-    stopPausesInPlace = settings.stopPausesInPlace;
-    videoVisible = settings.videoVisible;
-    videoFrame = settings.videoFrame;
+    volume = doc.volume;
+    darkMode = doc.darkMode;
+    heatmapEnabled = doc.heatmapEnabled;
+    keyboardVisible = doc.keyboardVisible;
+    notesPanelVisible = doc.notesPanelVisible;
+    eqPanelVisible = doc.eqPanelVisible;
+    stopPausesInPlace = doc.stopPausesInPlace;
+    videoVisible = doc.videoVisible;
+    videoFrame = doc.videoFrame;
+    engine.setVolume (juce::jlimit (0.0, 1.0, volume));
 
     if (keyboardVisible)
         tonePlayer.prepare();

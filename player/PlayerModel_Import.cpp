@@ -3,6 +3,7 @@
 #include "engine/VideoAudio.h"
 #include "model/PrivateTempFolder.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -140,6 +141,24 @@ ImportResult stageFiles (const LibraryStore& library, const std::vector<juce::Fi
     return result;
 }
 
+/** The files, and the companion video, that no accepted import holds on to, each once. */
+std::vector<StagedImport> unclaimed (
+    const std::vector<juce::File>& files, const juce::File& companionVideo, const std::vector<StagedImport>& accepted)
+{
+    // By path, so a list of many thousands is not compared with every accepted file in turn.
+    std::set<juce::String> seen;
+    for (const auto& staged : accepted)
+        for (const auto& file : { staged.source, staged.video })
+            seen.insert (file.getFullPathName());
+    std::vector<StagedImport> left;
+    for (const auto& file : files)
+        if (seen.insert (file.getFullPathName()).second)
+            left.emplace_back().source = file;
+    if (companionVideo != juce::File() && seen.insert (companionVideo.getFullPathName()).second)
+        left.emplace_back().source = companionVideo;
+    return left;
+}
+
 } // namespace
 
 juce::File excerptsFolder()
@@ -208,6 +227,10 @@ void PlayerModel::importFiles (
             // A model going away stops the job at its next file instead of waiting for them all.
             auto result
                 = stageFiles (library, files, companionVideo, excerptsFolder(), [&token] { return ! token->alive; });
+            // A refused file of our own (a download that is no sound) is of no further use; a job
+            // stopped early has not looked at every file, so it deletes none.
+            if (token->alive)
+                deleteExcerptSources (unclaimed (files, companionVideo, result.accepted));
             juce::MessageManager::callAsync (
                 [weak, generation, sheetTitle, result = std::move (result)]
                 {

@@ -32,39 +32,6 @@ namespace
         return file != juce::File() && file.existsAsFile();
     }
 
-    /** A bare file name the server cannot turn into a path: legal characters, no leading dots. */
-    juce::String safeDownloadName (const juce::String& wanted)
-    {
-        auto name = juce::File::createLegalFileName (wanted).trimCharactersAtStart (".").trim();
-        return name.isEmpty() ? juce::String ("download") : name;
-    }
-
-    /** The name a direct download is saved under: the server's, else the link's last segment. */
-    juce::String downloadName (const juce::StringPairArray& headers, const juce::String& url)
-    {
-        juce::String name;
-        const auto disposition = headers.getValue ("Content-Disposition", {});
-        if (disposition.contains ("filename="))
-        {
-            name = disposition.fromFirstOccurrenceOf ("filename=", false, false)
-                       .upToFirstOccurrenceOf (";", false, false)
-                       .trim();
-            for (auto quote : { "\"", "'" })
-                if (name.startsWith (quote))
-                    name = name.substring (1);
-            for (auto quote : { "\"", "'" })
-                if (name.endsWith (quote))
-                    name = name.dropLastCharacters (1);
-        }
-        if (name.isEmpty())
-        {
-            const auto end = url.indexOfAnyOf ("?#");
-            const auto bare = end < 0 ? url : url.substring (0, end);
-            name = juce::URL::removeEscapeChars (bare.fromLastOccurrenceOf ("/", false, false));
-        }
-        return safeDownloadName (name);
-    }
-
     /** Runs `post` on the message thread while the model still exists. */
     void postToModel (juce::WeakReference<PlayerModel> weak, std::function<void (PlayerModel&)> post)
     {
@@ -269,48 +236,43 @@ void PlayerModel::importLink (const juce::String& url)
         return;
     const auto folder = *started;
 
-    pool.addJob ([token = jobToken, cancel = &linkCancel, weak = juce::WeakReference<PlayerModel> (this), url, folder]
+    pool.addJob ([token = jobToken, cancel = &linkCancel, weak = juce::WeakReference<PlayerModel> (this), url, folder,
+                  ceiling = linkSettings.downloadCeilingBytes]
     {
         if (! token->alive)
             return;
 
         juce::String error;
         juce::File file;
-        int status = 0;
-        juce::StringPairArray headers;
+        const auto stop = [token, cancel] { return ! token->alive || cancel->load(); };
+        links::HttpRequest request;
+        request.url = url;
+        request.stop = stop;
 
-        if (auto stream = links::open (url, status, headers); stream == nullptr)
-            error = "Couldn't reach that link.";
-        else if (status >= 400)
-            error = "That link answered with an error (" + juce::String (status) + ").";
-        else if (headers.getValue ("Content-Type", {}).toLowerCase().contains ("text/html"))
+        const auto stream = links::open (std::move (request), error);
+        if (stream != nullptr && stream->headers().getValue ("Content-Type", {}).toLowerCase().contains ("text/html"))
             error = "That link is a web page, not a media file.";
-        else
+        else if (stream != nullptr)
         {
-            const auto name = downloadName (headers, url);
-            folder.createDirectory();
-            const auto destination = folder.getNonexistentChildFile (
-                juce::File::createFileWithoutCheckingPath (name).getFileNameWithoutExtension(),
-                juce::File::createFileWithoutCheckingPath (name).getFileExtension(), true);
-
-            const auto progress = links::tool::throttledProgress (
-                [&token, cancel] { return ! token->alive || cancel->load(); },
-                [weak] (int percent)
-                {
-                    postToModel (weak, [percent] (PlayerModel& m) { m.setLinkStatus ("Downloading", percent / 100.0); });
-                });
-            error = links::copyToFile (*stream, destination, progress);
+            const auto destination
+                = LibraryStore::bareChild (folder, links::downloadName (stream->headers(), url));
+            const auto progress = links::tool::throttledProgress (stop, [weak] (int percent)
+            {
+                postToModel (weak, [percent] (PlayerModel& m) { m.setLinkStatus ("Downloading", percent / 100.0); });
+            });
+            error = links::copyToFile (*stream, destination, progress, ceiling);
             if (error.isEmpty())
                 file = destination;
         }
+        if (error.isNotEmpty())
+            folder.deleteRecursively(); // here, so a model that is gone leaves nothing behind either
 
-        postToModel (weak, [url, folder, file, error] (PlayerModel& m)
+        postToModel (weak, [url, file, error] (PlayerModel& m)
         {
             m.linkBusy = false;
             m.setLinkStatus ({}, -1.0);
             if (error.isNotEmpty())
             {
-                folder.deleteRecursively();
                 if (error.contains ("web page"))
                     m.routePageLink (url);
                 else
@@ -429,7 +391,7 @@ void PlayerModel::sendLinkReport (const links::tool::Failure& failure, const juc
     {
         if (! token->alive)
             return;
-        auto [error, text] = links::report::send (request);
+        auto [error, text] = links::report::send (request, [token] { return ! token->alive; });
         postToModel (weak, [error = error, text = text, done] (PlayerModel&)
         {
             if (done)

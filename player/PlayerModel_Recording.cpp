@@ -60,6 +60,8 @@ void PlayerModel::stopSystemRecordingAndImport()
 
     trackBeforeRecording.reset();
     auto file = recorder.stop();
+    // Read now: a recording started while this one is normalised clears it.
+    const auto damage = recorder.damageMessage();
     sendChangeMessage();
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
@@ -79,15 +81,20 @@ void PlayerModel::stopSystemRecordingAndImport()
     importing = true;
     sendChangeMessage();
     pool.addJob (
-        [token = jobToken, weak = juce::WeakReference<PlayerModel> (this), file]
+        [token = jobToken, weak = juce::WeakReference<PlayerModel> (this), file, damage]
         {
             if (token->alive)
                 RecordingNormaliser::normalise (file, [&token] { return token->alive.load(); });
             juce::MessageManager::callAsync (
-                [weak, file]
+                [weak, file, damage]
                 {
-                    if (auto* model = weak.get())
-                        model->importFiles ({ file }, "Name Recording");
+                    auto* model = weak.get();
+                    if (model == nullptr)
+                        return;
+                    // Told as the recording is offered, so the news stands beside its naming sheet.
+                    if (damage.isNotEmpty())
+                        model->showRejected (damage);
+                    model->importFiles ({ file }, "Name Recording");
                 });
         });
 }

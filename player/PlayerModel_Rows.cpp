@@ -28,42 +28,36 @@ ItemGroup unusedGroup()
     return group;
 }
 
-SidebarRowItem headerRow (const ItemGroup& group)
+/** A group's header in either list; the row's item member keeps the null id too. */
+template <typename Row, typename Item> Row headerRow (Item Row::*item, const ItemGroup& group)
 {
-    SidebarRowItem row;
-    row.kind = SidebarRowItem::Kind::GroupHeader;
+    Row row;
+    row.kind = Row::Kind::GroupHeader;
     row.group = group;
-    row.track.id = juce::Uuid::null();
+    (row.*item).id = juce::Uuid::null();
+    return row;
+}
+
+/** A track or a note, listed under the header of `groupId` or under none. */
+template <typename Row, typename Item>
+Row itemRow (Item Row::*item, typename Row::Kind kind, const Item& value, std::optional<juce::Uuid> groupId)
+{
+    Row row;
+    row.kind = kind;
+    row.group = unusedGroup();
+    row.*item = value;
+    row.groupId = groupId;
     return row;
 }
 
 SidebarRowItem trackRow (const Track& track, std::optional<juce::Uuid> groupId)
 {
-    SidebarRowItem row;
-    row.kind = SidebarRowItem::Kind::Track;
-    row.group = unusedGroup();
-    row.track = track;
-    row.groupId = groupId;
-    return row;
-}
-
-NoteRowItem noteHeaderRow (const ItemGroup& group)
-{
-    NoteRowItem row;
-    row.kind = NoteRowItem::Kind::GroupHeader;
-    row.group = group;
-    row.note.id = juce::Uuid::null();
-    return row;
+    return itemRow (&SidebarRowItem::track, SidebarRowItem::Kind::Track, track, groupId);
 }
 
 NoteRowItem noteRow (const Note& note, std::optional<juce::Uuid> groupId)
 {
-    NoteRowItem row;
-    row.kind = NoteRowItem::Kind::Note;
-    row.group = unusedGroup();
-    row.note = note;
-    row.groupId = groupId;
-    return row;
+    return itemRow (&NoteRowItem::note, NoteRowItem::Kind::Note, note, groupId);
 }
 
 /** Finite and not negative; negative zero counts as valid. Values too large for whole seconds
@@ -116,7 +110,7 @@ std::vector<SidebarRowItem> PlayerModel::sidebarRows() const
     for (const auto& group : doc.groups)
     {
         grouped.insert (group.trackIDs.begin(), group.trackIDs.end());
-        rows.push_back (headerRow (group));
+        rows.push_back (headerRow (&SidebarRowItem::track, group));
         if (! group.collapsed)
             for (const auto& track : store->tracksIn (group))
                 rows.push_back (trackRow (track, group.id));
@@ -146,7 +140,7 @@ std::vector<NoteRowItem> PlayerModel::noteRows() const
     std::set<juce::Uuid> grouped;
     for (const auto& group : store->orderedNoteGroups (*track))
     {
-        rows.push_back (noteHeaderRow (group));
+        rows.push_back (headerRow (&NoteRowItem::note, group));
         if (! group.collapsed)
             for (const auto& note : store->notesIn (group, *track))
                 rows.push_back (noteRow (note, group.id));

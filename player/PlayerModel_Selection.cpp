@@ -4,6 +4,24 @@
 
 namespace orvanthe
 {
+namespace
+{
+
+/** The player settings a track keeps and the model mirrors while it is selected: one list for
+    both directions. */
+template <typename From, typename To> void copyPlayerSettings (const From& from, To& to)
+{
+    to.speed = from.speed;
+    to.semitones = from.semitones;
+    to.cents = from.cents;
+    to.loopA = from.loopA;
+    to.loopB = from.loopB;
+    to.loopEnabled = from.loopEnabled;
+    to.monoSum = from.monoSum;
+    to.channelBlend = from.channelBlend;
+}
+
+} // namespace
 
 void PlayerModel::select (const juce::Uuid& id, std::optional<bool> autoplay)
 {
@@ -27,14 +45,7 @@ void PlayerModel::select (const juce::Uuid& id, std::optional<bool> autoplay)
     if (! persistenceSuspended())
         store->updateDocument ([id] (LibraryDocument& doc) { doc.selectedTrackID = id; });
 
-    speed = track.speed;
-    semitones = track.semitones;
-    cents = track.cents;
-    loopA = track.loopA;
-    loopB = track.loopB;
-    loopEnabled = track.loopEnabled;
-    monoSum = track.monoSum;
-    channelBlend = track.channelBlend;
+    copyPlayerSettings (track, *this);
 
     if (notesViewerOpen)
     {
@@ -280,15 +291,8 @@ void PlayerModel::persistTrackState()
     store->update (*selectedTrackID,
         [this] (Track& t)
         {
-            t.speed = speed;
-            t.semitones = semitones;
-            t.cents = cents;
-            t.loopA = loopA;
-            t.loopB = loopB;
-            t.loopEnabled = loopEnabled;
+            copyPlayerSettings (*this, t);
             t.lastPosition = playhead;
-            t.monoSum = monoSum;
-            t.channelBlend = channelBlend;
         });
 }
 

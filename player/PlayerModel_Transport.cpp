@@ -14,6 +14,9 @@ constexpr int loudNeighboursNeeded = 2;
 constexpr double leadIn = 0.15;
 constexpr double tail = 0.25;
 constexpr double shortestAudible = 0.5;
+
+// The engine starts only on an open output device; without one nothing moves, so say why.
+constexpr auto noOutput = "No sound output is available.";
 } // namespace
 
 void PlayerModel::seekTo (double seconds)
@@ -48,6 +51,9 @@ void PlayerModel::togglePlayPause()
 
         if (target)
             select (*target, true);
+
+        if (engine.isLoaded() && ! playing && ! recorder.isRecording())
+            showRejected (noOutput);
 
         return;
     }
@@ -91,9 +97,14 @@ void PlayerModel::togglePlayPause()
     playing = engine.isPlaying();
 
     if (playing)
+    {
         playStart = playhead;
+    }
     else
+    {
         persistPosition();
+        showRejected (noOutput);
+    }
 
     sendChangeMessage();
 }

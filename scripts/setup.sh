@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  cmake g++ make pkg-config clang-14 libclang-rt-14-dev
+  cmake g++ make ninja-build pkg-config clang-14 libclang-rt-14-dev
   # JUCE and the system codecs it is built against
   juce-modules-source libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
   libcurl4-openssl-dev libasound2-dev libfreetype-dev libfontconfig1-dev

@@ -102,9 +102,11 @@ ControlBar::ControlBar (PlayerModel& playerModel, bool isCompact)
 
     setLabel (flatLabel, juce::CharPointer_UTF8 ("\xe2\x99\xad"), 13.0f, AppFonts::Weight::Bold,
         juce::Justification::centred);
+    flatLabel.signHeight = 12.0f;
     addAndMakeVisible (flatLabel);
     setLabel (sharpLabel, juce::CharPointer_UTF8 ("\xe2\x99\xaf"), 13.0f, AppFonts::Weight::Bold,
         juce::Justification::centred);
+    sharpLabel.signHeight = 12.0f;
     addAndMakeVisible (sharpLabel);
     setLabel (fineLabel, "Fine", 9.0f, AppFonts::Weight::Regular, juce::Justification::centredLeft);
     fineLabel.muted = true;
@@ -267,16 +269,16 @@ void ControlBar::layoutLeftColumn (int x, int top)
     layoutVolumeRow (x, top + 25);
 }
 
-void ControlBar::layoutTransport (int x, int y)
+void ControlBar::layoutTransportAndSeek (juce::Rectangle<int> row, int gap)
 {
-    playButton.setBounds (x, y, 38, 38);
-    stopButton.setBounds (x + 46, y, 38, 38);
-}
-
-void ControlBar::layoutSeek (int x, int y)
-{
-    seekBackButton.setBounds (x, y, 30, 30);
-    seekForwardButton.setBounds (x + 36, y, 30, 30);
+    const int y = row.getY(), h = row.getHeight();
+    const int transport = blockX (row.removeFromLeft (84), 84);
+    playButton.setBounds (transport, y + (h - 38) / 2, 38, 38);
+    stopButton.setBounds (transport + 46, y + (h - 38) / 2, 38, 38);
+    row.removeFromLeft (gap);
+    const int seek = blockX (row.removeFromLeft (66), 66);
+    seekBackButton.setBounds (seek, y + (h - 30) / 2, 30, 30);
+    seekForwardButton.setBounds (seek + 36, y + (h - 30) / 2, 30, 30);
 }
 
 void ControlBar::layoutToggleBlock (int x, int y)
@@ -306,9 +308,7 @@ void ControlBar::resized()
         const auto volume = row.removeFromLeft (158);
         layoutVolumeRow (blockX (volume, 158), (H - 16) / 2);
         row.removeFromLeft (24);
-        layoutTransport (blockX (row.removeFromLeft (84), 84), (H - 38) / 2);
-        row.removeFromLeft (16);
-        layoutSeek (blockX (row.removeFromLeft (66), 66), (H - 30) / 2);
+        layoutTransportAndSeek (row.removeFromLeft (166), 16);
         row.removeFromLeft (32);
         const auto speed = row.removeFromLeft (240);
         layoutSpeed ({ blockX (speed, 240), (H - 41) / 2, 240, 41 });
@@ -321,9 +321,7 @@ void ControlBar::resized()
     {
         layoutLeftColumn (blockX (area.removeFromLeft (158), 158), (H - 41) / 2);
         area.removeFromLeft (16);
-        layoutTransport (blockX (area.removeFromLeft (84), 84), (H - 38) / 2);
-        area.removeFromLeft (16);
-        layoutSeek (blockX (area.removeFromLeft (66), 66), (H - 30) / 2);
+        layoutTransportAndSeek (area.removeFromLeft (166), 16);
         area.removeFromLeft (16);
         const auto toggles = area.removeFromRight (168);
         layoutToggleBlock (blockX (toggles, 168), (H - 30) / 2);
@@ -344,8 +342,7 @@ void ControlBar::resized()
         layoutToggleBlock (W - 168, row1.getY() + (h - 30) / 2);
         const int middle = W - 158 - 16 - 168 - 16;
         const int gx = 174 + (middle - 166) / 2;
-        layoutTransport (gx, row1.getY() + (h - 38) / 2);
-        layoutSeek (gx + 100, row1.getY() + (h - 30) / 2);
+        layoutTransportAndSeek ({ gx, row1.getY(), 166, h }, 16);
         layoutToggles (row2.removeFromRight (104));
         row2.removeFromRight (16);
         layoutSpeedPitch (row2);
@@ -354,8 +351,7 @@ void ControlBar::resized()
 
     const auto row1 = area.removeFromTop (juce::jmin (H, 38));
     const int h1 = row1.getHeight();
-    layoutTransport (0, row1.getY() + (h1 - 38) / 2);
-    layoutSeek (96, row1.getY() + (h1 - 30) / 2);
+    layoutTransportAndSeek (row1.withWidth (162), 12);
     layoutToggleBlock (W - 168, row1.getY() + (h1 - 30) / 2);
     area.removeFromTop (10);
     layoutSpeedPitch (area.removeFromTop (41));

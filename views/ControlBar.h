@@ -45,8 +45,8 @@ public:
     LineSlider volumeSlider { 0.0, 1.0 };
     TransportCircle playButton { Icon::Play, 38, 14.0f };
     TransportCircle stopButton { Icon::Stop, 38, 12.0f };
-    TransportCircle seekBackButton { Icon::SkipBack, 30, 11.0f };
-    TransportCircle seekForwardButton { Icon::SkipForward, 30, 11.0f };
+    TransportCircle seekBackButton { Icon::SkipBack, 30, 20.0f };
+    TransportCircle seekForwardButton { Icon::SkipForward, 30, 20.0f };
     InkLabel speedReadout;
     std::array<std::unique_ptr<SmallButton>, 5> presetButtons;
     Glyph tortoiseGlyph { Icon::Tortoise, 10.0f, 0.8f };
@@ -77,8 +77,9 @@ public:
 private:
     void layoutLeftColumn (int x, int top);
     void layoutVolumeRow (int x, int y);
-    void layoutTransport (int x, int y);
-    void layoutSeek (int x, int y);
+    /** The transport block, `gap`, then the seek block from the left of `row`, each centred
+        vertically in it and, where the row is too short, on what is left of it. */
+    void layoutTransportAndSeek (juce::Rectangle<int> row, int gap);
     void layoutToggleBlock (int x, int y);
     void layoutSpeed (juce::Rectangle<int> area);
     void layoutSpeedPitch (juce::Rectangle<int> area);

@@ -11,14 +11,14 @@ namespace orvanthe
 namespace
 {
 
-int roundHalfAway (double v)
+int roundHalfAwayToInt (double v)
 {
     return (int) std::lround (v);
 }
 
 int pictureHeightFor (int pictureWidth, double aspect)
 {
-    return juce::jmax (1, roundHalfAway (pictureWidth / juce::jmax (0.1, aspect)));
+    return juce::jmax (1, roundHalfAwayToInt (pictureWidth / juce::jmax (0.1, aspect)));
 }
 
 constexpr int chrome = 36; // border, title strip and footer around the picture
@@ -152,10 +152,10 @@ void VideoOverlay::placeFromModel()
         return;
     const int pw = parent->getWidth(), ph = parent->getHeight();
     const auto& frame = model.videoFrame;
-    const int w0 = roundHalfAway (frame.w * pw);
+    const int w0 = roundHalfAwayToInt (frame.w * pw);
     const int h0 = pictureHeightFor (w0 - 2, aspect) + chrome;
-    const int x0 = roundHalfAway (frame.x * juce::jmax (0, pw - w0));
-    const int y0 = roundHalfAway (frame.y * juce::jmax (0, ph - h0));
+    const int x0 = roundHalfAwayToInt (frame.x * juce::jmax (0, pw - w0));
+    const int y0 = roundHalfAwayToInt (frame.y * juce::jmax (0, ph - h0));
     const auto size = sizeFor (w0, pw, ph, aspect);
     setBounds (juce::jlimit (0, juce::jmax (0, pw - size.x), x0), juce::jlimit (0, juce::jmax (0, ph - size.y), y0),
         size.x, size.y);

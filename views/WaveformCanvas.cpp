@@ -2,6 +2,7 @@
 
 #include "look/AppFonts.h"
 #include "look/AppSprites.h"
+#include "look/Controls.h"
 #include "look/Theme.h"
 
 #include <algorithm>
@@ -482,8 +483,7 @@ void WaveformCanvas::paintMarkers (juce::Graphics& g)
         g.fillEllipse (circle);
         g.setColour (Theme::ink());
         g.drawEllipse (circle, 1.0f);
-        g.setFont (AppFonts::font (9, AppFonts::Weight::Bold));
-        g.drawText (juce::String (juce::CharPointer_UTF8 ("\xc3\x97")), circle, juce::Justification::centred, false);
+        drawSign (g, juce::String (juce::CharPointer_UTF8 ("\xc3\x97")), circle, 6.0f, AppFonts::Weight::Bold);
     }
 }
 

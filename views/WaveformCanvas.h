@@ -121,7 +121,6 @@ public:
     DragMode currentDragMode() const { return dragMode; }
     const std::optional<DrawingKey>& currentDrawingKey() const { return drawingKey; }
     std::optional<juce::Uuid> currentHoveredMarker() const { return hoveredMarker; }
-    std::optional<juce::Uuid> currentHoveredNote() const { return hoveredNote; }
 
 private:
     /** The loop ends as drawn: the drag preview where one is set, else the committed ends. */

@@ -1,6 +1,7 @@
 #include "views/WaveformCanvas.h"
 
 #include "look/Menus.h"
+#include "views/WheelScroll.h"
 
 #include <algorithm>
 #include <cmath>
@@ -350,18 +351,13 @@ void WaveformCanvas::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
 {
     if (getWidth() <= 0)
         return;
-    const auto k = wheel.isSmooth ? 512.0 : 256.0;
-    auto dx = wheel.deltaX * k;
-    auto dy = wheel.deltaY * k;
-    // X11 wheels only step vertically: Shift turns a notch into the horizontal swipe that pans.
-    if (e.mods.isShiftDown() && dx == 0.0)
-        std::swap (dx, dy);
-    if (std::abs (dx) > std::abs (dy))
+    const auto scroll = wheelScroll (wheel, e.mods);
+    if (std::abs (scroll.x) > std::abs (scroll.y))
     {
-        model.panWaveform (dx, getWidth());
+        model.panWaveform (scroll.x, getWidth());
         return;
     }
-    const auto amount = std::clamp (dy * (wheel.isSmooth ? 0.006 : 0.05), -0.5, 0.5);
+    const auto amount = std::clamp (scroll.y * (wheel.isSmooth ? 0.006 : 0.05), -0.5, 0.5);
     if (amount != 0.0)
         model.zoomWaveform (amount, e.position.x / getWidth());
 }

@@ -1,6 +1,7 @@
 #include "views/WaveformPanel.h"
 
 #include "look/Theme.h"
+#include "views/SheetHolder.h"
 
 namespace orvanthe
 {
@@ -18,34 +19,6 @@ namespace
     {
         return (int) std::ceil (AppFonts::font (size, weight).getStringWidthFloat (text)) + 2;
     }
-
-    /** The call-out's content: clears the model's flag when the call-out goes away, so the next
-        refresh drops the popup and un-toggles the button. */
-    class SheetHolder : public juce::Component
-    {
-    public:
-        SheetHolder (PlayerModel& model, std::unique_ptr<juce::Component> contentIn)
-            : weakModel (&model), content (std::move (contentIn))
-        {
-            addAndMakeVisible (*content);
-            setSize (content->getWidth(), content->getHeight());
-        }
-
-        ~SheetHolder() override
-        {
-            if (auto* m = weakModel.get(); m != nullptr && m->cheatSheetOpen)
-            {
-                m->cheatSheetOpen = false;
-                m->sendChangeMessage();
-            }
-        }
-
-        void resized() override { content->setBounds (getLocalBounds()); }
-
-    private:
-        juce::WeakReference<PlayerModel> weakModel;
-        std::unique_ptr<juce::Component> content;
-    };
 
     bool sheetPending (const PlayerModel& m)
     {
@@ -83,6 +56,7 @@ WaveformPanel::WaveformPanel (PlayerModel& modelIn, std::unique_ptr<VideoSurface
     addChildComponent (loopChip);
 
     themeButton.fixedWidth = 26;
+    themeButton.signHeight = 11.0f;
     themeButton.onClick = [this] { model.setDarkMode (! model.darkMode); };
     addAndMakeVisible (themeButton);
     helpButton.onClick = [this] {

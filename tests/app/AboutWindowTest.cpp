@@ -2,6 +2,7 @@
 #include "app/AboutWindow.h"
 #include "look/Theme.h"
 #include "tests/app/XServerTest.h"
+#include "tests/support/GuiTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -121,8 +122,9 @@ TEST_F (AboutWindowTest, ASecondShowOpensNoSecondWindow)
     EXPECT_EQ (content->getWidth(), 380);
     EXPECT_EQ (content->getHeight(), AboutView::heightFor ((int) acknowledgements().size(), false));
 
+    test::mark (*first);
     AboutWindow::show();
-    EXPECT_EQ (AboutWindow::instance.get(), first);
+    ASSERT_TRUE (test::isMarked (*AboutWindow::instance));
     EXPECT_EQ (desktopWindows(), before + 1);
 
     first->closeButtonPressed();
@@ -156,6 +158,27 @@ TEST_F (AboutWindowTest, ALicenceIsShownWholeReadOnlyAndDoneClosesOnlyIt)
     EXPECT_TRUE (settle ([&] { return dialog == nullptr; })) << "the dialog is destroyed once dismissed";
     EXPECT_NE (AboutWindow::instance, nullptr);
     EXPECT_TRUE (AboutWindow::instance->isVisible());
+}
+
+TEST_F (AboutWindowTest, ClickingARowTakesItsTooltipDownBeforeTheLicenceOpens)
+{
+    // The tooltip floats above every window and stayed drawn over the licence dialog.
+    AboutWindow::show();
+    auto rows = childrenOfType<AboutView::AckRow> (*AboutWindow::instance);
+    ASSERT_FALSE (rows.empty());
+    juce::TooltipWindow tooltip (nullptr, 700);
+    tooltip.displayTip (rows[0]->getScreenBounds().getCentre(), rows[0]->getTooltip());
+    ASSERT_TRUE (tooltip.isVisible());
+
+    rows[0]->onClick();
+    EXPECT_FALSE (tooltip.isVisible());
+    juce::Component::SafePointer<juce::DialogWindow> licence;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            licence = dialog;
+    ASSERT_NE (licence, nullptr);
+    licence->exitModalState (0);
+    EXPECT_TRUE (settle ([&] { return licence == nullptr; }));
 }
 
 } // namespace

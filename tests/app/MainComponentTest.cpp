@@ -1,6 +1,7 @@
 #include "app/MainComponent.h"
 
 #include "look/Theme.h"
+#include "tests/support/GuiTesting.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/TestFiles.h"
 
@@ -160,11 +161,12 @@ TEST_F (MainComponentFixture, ASheetOfTheSameKindKeepsItsObjectAndText)
     auto* editor = firstEditorIn (*sheet);
     ASSERT_NE (editor, nullptr);
     editor->setText ("Typed by hand");
+    test::mark (*sheet);
 
     model.speed = 1.1;
     component.updatePanels();
     component.updatePanels();
-    EXPECT_EQ (overlay.sheet.get(), sheet);
+    ASSERT_TRUE (test::isMarked (*overlay.sheet));
     EXPECT_EQ (editor->getText(), "Typed by hand");
 
     // Another set of staged files replaces the sheet.

@@ -117,5 +117,24 @@ TEST_F (WindowAppearance, FullScreenNeedsAWindowAndAWindowManager)
     EXPECT_FALSE (isNativeFullScreen (*window));
 }
 
+TEST_F (WindowAppearance, TheCompositingManagerIsTheOwnerOfItsSelection)
+{
+    // Plain Xvfb runs none; this connection then plays one by taking the selection.
+    const auto name = "_NET_WM_CM_S" + juce::String (DefaultScreen (display));
+    const auto selection = XInternAtom (display, name.toRawUTF8(), False);
+    if (XGetSelectionOwner (display, selection) != None)
+        GTEST_SKIP() << "a compositing manager runs on this display";
+    EXPECT_EQ (compositingManagerWindow(), 0ul);
+
+    const auto manager = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner (display, selection, manager, CurrentTime);
+    XSync (display, False);
+    EXPECT_EQ (compositingManagerWindow(), (unsigned long) manager);
+
+    XDestroyWindow (display, manager);
+    XSync (display, False);
+    EXPECT_EQ (compositingManagerWindow(), 0ul) << "the selection goes with its owner";
+}
+
 } // namespace
 } // namespace orvanthe

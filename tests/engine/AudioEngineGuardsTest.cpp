@@ -8,7 +8,7 @@
 
 namespace orvanthe
 {
-namespace
+namespace engine_guards_test
 {
 
 constexpr double rate = 44100.0;
@@ -77,5 +77,5 @@ TEST_F (AudioEngineGuards, UnloadLeavesNothingToPlay)
     EXPECT_EQ (test::lastAudibleSample (driver.render (2048)[0]), -1);
 }
 
-} // namespace
+} // namespace engine_guards_test
 } // namespace orvanthe

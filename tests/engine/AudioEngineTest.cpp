@@ -11,7 +11,7 @@
 
 namespace orvanthe
 {
-namespace
+namespace engine_test
 {
 
 constexpr double rate = 44100.0;
@@ -216,8 +216,13 @@ TEST_F (AudioEngineTest, StretchedLoopWrapsWhereTheOutputDoesAndThePositionFollo
     {
         const auto b = start / block;
 
-        if (b > 0 && (positions[b + 1] < positions[b] || positions[b] < positions[b - 1]))
-            continue; // the window holds the wrap itself
+        // The stretcher splices the loop's two ends across its analysis window: a window that
+        // starts up to 2048 frames (four blocks) after a wrap, or holds one, hears both ends.
+        bool nearWrap = false;
+        for (size_t i = b > 4 ? b - 4 : 1; i <= b + 1 && i < positions.size(); ++i)
+            nearWrap = nearWrap || positions[i] < positions[i - 1];
+        if (nearWrap)
+            continue;
 
         EXPECT_NEAR (test::zeroCrossingFrequency (heard.data() + start, window, rate),
                      chirpStart + chirpSlope * positions[b], 3.0) << "output frame " << start;
@@ -371,6 +376,80 @@ TEST_P (AudioEnginePitchTest, AnOctaveUpDoublesTheFrequency)
 INSTANTIATE_TEST_SUITE_P (Speeds, AudioEnginePitchTest, ::testing::Values (0.5, 1.0, 1.5),
                           [] (const auto& info) { return "Speed" + std::to_string ((int) (info.param * 100)); });
 
+// A stretched start: the seek position (where the loop or the track ends soon after it, or at the
+// track's first frame) is what the output sounds from its first frame. Short clicks every 0.1 s of
+// source land where the speed puts them, within Rubber Band's hop.
+struct StretchedStart
+{
+    double speed, cents, seek;
+    double loopA = 0.0, loopB = 0.0; // no loop when equal
+};
+
+std::ostream& operator<< (std::ostream& out, const StretchedStart& c)
+{
+    return out << "speed " << c.speed << ", " << c.cents << " cents, from " << c.seek
+               << (c.loopB > c.loopA ? " in a loop" : "");
+}
+
+class AudioEngineStretchedStartTest : public AudioEngineTest, public ::testing::WithParamInterface<StretchedStart>
+{
+};
+
+TEST_P (AudioEngineStretchedStartTest, SoundsTheSeekPositionFromTheFirstFrame)
+{
+    const auto c = GetParam();
+    constexpr double seconds = 2.05, spacing = 0.1, hop = 1024.0;
+    const auto file = folder / "clicks.wav";
+    test::writeWav (file, rate, 1, (juce::int64) (seconds * rate),
+        [] (int, juce::int64 k)
+        {
+            const auto i = k % (juce::int64) (spacing * rate);
+            return i < 30 ? (i % 2 == 0 ? 0.8f : -0.8f) * (1.0f - (float) i / 30.0f) : 0.0f;
+        });
+    ASSERT_TRUE (engine.load (file, 0.0));
+    engine.setSpeed (c.speed);
+    engine.setPitchCents (c.cents);
+    if (c.loopB > c.loopA)
+        engine.setLoop (c.loopA, c.loopB, true);
+    engine.seekTo (c.seek);
+    driver.start();
+    const auto out = driver.render ((int) (0.8 * rate));
+    const auto& heard = out[0];
+
+    // Source frame to output frame: from the seek to the loop end, then round the loop.
+    const double from = c.seek * rate, a = c.loopA * rate, b = c.loopB * rate;
+    std::vector<double> expected;
+    for (double click = std::ceil (c.seek / spacing) * spacing * rate; click < seconds * rate; click += spacing * rate)
+        if (c.loopB <= c.loopA || click < b)
+            expected.push_back ((click - from) / c.speed);
+    for (int pass = 0; c.loopB > c.loopA && pass < 8; ++pass)
+        for (double click = std::ceil (c.loopA / spacing) * spacing * rate; click < b; click += spacing * rate)
+            expected.push_back (((b - from) + pass * (b - a) + (click - a)) / c.speed);
+
+    int checked = 0;
+    for (const auto at : expected)
+    {
+        if (at + 2 * hop >= (double) heard.size())
+            continue;
+        double energy = 0.0, moment = 0.0;
+        for (auto i = (size_t) std::max (0.0, at - 2 * hop); i < (size_t) (at + 2 * hop); ++i)
+        {
+            energy += (double) heard[i] * heard[i];
+            moment += (double) heard[i] * heard[i] * (double) i;
+        }
+        ASSERT_GT (energy, 1e-3) << "no click near output frame " << at;
+        EXPECT_NEAR (moment / energy, at, hop) << "click expected at output frame " << at;
+        ++checked;
+    }
+    EXPECT_GE (checked, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, AudioEngineStretchedStartTest,
+    ::testing::Values (StretchedStart { 0.5, 0.0, 0.73 }, StretchedStart { 0.7, 200.0, 0.73 },
+        StretchedStart { 1.0, 1200.0, 0.0 }, StretchedStart { 2.0, -1200.0, 0.42 }, StretchedStart { 0.75, 0.0, 1.97 },
+        StretchedStart { 0.5, 300.0, 1.17, 1.0, 1.2 }),
+    [] (const auto& info) { return "Case" + std::to_string (info.index); });
+
 TEST_F (AudioEngineTest, HalfSpeedPlaysForTwiceAsLong)
 {
     engine.onEnded = [this] { ++endedCalls; };
@@ -407,5 +486,5 @@ TEST_F (AudioEngineTest, AFailedLoadLeavesTheEngineEmpty)
     EXPECT_EQ (frameOf (driver.block()[0].front()), (juce::int64) (0.25 * rate));
 }
 
-} // namespace
+} // namespace engine_test
 } // namespace orvanthe

@@ -14,7 +14,7 @@
 
 namespace orvanthe
 {
-namespace
+namespace engine_thread_test
 {
 
 constexpr double rate = 44100.0;
@@ -186,5 +186,5 @@ TEST_F (AudioEngineThreadTest, LoadAndDestructionWaitForAStalledRead)
     }
 }
 
-} // namespace
+} // namespace engine_thread_test
 } // namespace orvanthe

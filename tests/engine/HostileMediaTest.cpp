@@ -19,7 +19,7 @@
 
 namespace orvanthe
 {
-namespace
+namespace hostile_media_test
 {
 
 constexpr double rate = 44100.0;
@@ -376,5 +376,5 @@ INSTANTIATE_TEST_SUITE_P (Files, HostileMedia, ::testing::ValuesIn (cases), [] (
     return juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString();
 });
 
-} // namespace
+} // namespace hostile_media_test
 } // namespace orvanthe

@@ -7,7 +7,7 @@
 
 namespace orvanthe
 {
-namespace
+namespace pitch_analyzer_test
 {
 
 constexpr double rate = 44100.0;
@@ -191,5 +191,5 @@ TEST (PitchHeatmap, TopNotesAreStrongestFirstWithTiesInNoteOrder)
     EXPECT_TRUE (PitchHeatmap {}.topNotes (3).empty());
 }
 
-} // namespace
+} // namespace pitch_analyzer_test
 } // namespace orvanthe

@@ -231,24 +231,60 @@ class StretcherAlignment : public ::testing::TestWithParam<AlignmentCase>
 {
 };
 
+constexpr int kClickPosition = 16384;
+
+struct ClickTrain
+{
+    std::vector<int> clicks; // source frames
+    int ahead = 0; // how far past the read position the seek's input reached
+    Stretched run;
+};
+
+// Clicks at `offsets` past the read position, stretched the engine's way from a seek whose input
+// ends at the read position, or a lead (sstretch_seek_lead) past it.
+ClickTrain stretchClicks (const AlignmentCase& c, const std::vector<int>& offsets, bool seekALeadAhead)
+{
+    ClickTrain train;
+    for (int offset : offsets)
+        train.clicks.push_back (kClickPosition + offset);
+    const auto source = clicks (kClickPosition + 36675, train.clicks);
+    auto stretcher = makeStretcher (1, c.semitones);
+    train.ahead = seekALeadAhead ? sstretch_seek_lead (stretcher.get(), c.speed) : 0;
+    train.run = stretchFrom (stretcher.get(), source, kClickPosition + train.ahead, c.speed);
+    return train;
+}
+
 TEST_P (StretcherAlignment, ClickTrainLandsWhereTheSeekPutsIt)
 {
     // Clicks after the read position land at lead + (click - position) / speed; the last one sits
     // so near the end of the source that only the flush can deliver it.
-    const auto [speed, semitones] = GetParam();
-    constexpr int position = 16384;
-    const std::vector<int> positions { position + 3000, position + 14025, position + 25050, position + 36075 };
-    const auto source = clicks (position + 36675, positions);
-    auto stretcher = makeStretcher (1, semitones);
-    const auto run = stretchFrom (stretcher.get(), source, position, speed);
+    const auto speed = GetParam().speed;
+    const auto [positions, ahead, run] = stretchClicks (GetParam(), { 3000, 14025, 25050, 36075 }, false);
 
     EXPECT_GT (run.lead, 0);
 
     for (int click : positions)
     {
-        const double expected = run.lead + (click - position) / speed;
+        const double expected = run.lead + (click - kClickPosition) / speed;
         EXPECT_NEAR (burstCentre (run.output, expected, 2000), expected, kHop)
             << "click at " << click << (expected >= run.processed ? " (delivered by the flush)" : "");
+    }
+}
+
+TEST_P (StretcherAlignment, SeekedALeadAheadTheOutputStartsAtTheReadPosition)
+{
+    // The seek is given input up to a lead beyond the read position: the output starts at the read
+    // position itself, and the clicks inside that input sound first.
+    const auto speed = GetParam().speed;
+    const auto [positions, ahead, run] = stretchClicks (GetParam(), { 1000, 3000, 14025, 25050 }, true);
+
+    EXPECT_GT (ahead, 0);
+    EXPECT_NEAR (run.lead * speed, ahead, speed);
+
+    for (int click : positions)
+    {
+        const double expected = (click - kClickPosition) / speed;
+        EXPECT_NEAR (burstCentre (run.output, expected, 2000), expected, kHop) << "click at " << click;
     }
 }
 

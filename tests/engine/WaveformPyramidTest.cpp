@@ -111,8 +111,8 @@ TEST (WaveformPyramid, SamplesAreTheClampedMonoMixAtFullScale)
     for (size_t i = 0; i < std::size (cases); ++i)
         EXPECT_EQ (pyramid->samples[i], cases[i].sample) << i;
     ASSERT_EQ (pyramid->levels.size(), 1u);
-    EXPECT_EQ (pyramid->levels[0].minima, std::vector<std::int16_t> { -32767 });
-    EXPECT_EQ (pyramid->levels[0].maxima, std::vector<std::int16_t> { 32767 });
+    EXPECT_EQ (pyramid->levels[0].minima, WaveformPyramid::Samples { -32767 });
+    EXPECT_EQ (pyramid->levels[0].maxima, WaveformPyramid::Samples { 32767 });
 
     const auto single = folder / "single.wav";
     ASSERT_TRUE (test::writeWav (
@@ -120,8 +120,8 @@ TEST (WaveformPyramid, SamplesAreTheClampedMonoMixAtFullScale)
     const auto one = WaveformPyramid::build (single, neverCancel);
     ASSERT_NE (one, nullptr);
     ASSERT_EQ (one->levels.size(), 1u);
-    EXPECT_EQ (one->levels[0].minima, std::vector<std::int16_t> { -16383 });
-    EXPECT_EQ (one->levels[0].maxima, std::vector<std::int16_t> { -16383 });
+    EXPECT_EQ (one->levels[0].minima, WaveformPyramid::Samples { -16383 });
+    EXPECT_EQ (one->levels[0].maxima, WaveformPyramid::Samples { -16383 });
 }
 
 TEST (WaveformPyramid, CancellingStopsBeforeTheNextBlockOrLevel)

@@ -43,7 +43,7 @@ TEST (ConfirmPrompt, DeletingTracksThroughTheOverlay)
     std::vector<juce::Uuid> ids;
     for (const auto* title : { "A", "B", "C", "D", "E" })
         ids.push_back (s.addTrack (title));
-    PromptOverlay overlay (model);
+    PromptOverlay overlay (model, true);
     overlay.setSize (800, 600);
 
     model.requestDelete ({ ids[0] });
@@ -81,7 +81,7 @@ TEST (ConfirmPrompt, DeletingANoteThroughTheOverlay)
     model.select (id, false);
     model.activeNoteId = note.id;
     model.requestDeleteNote (note);
-    PromptOverlay overlay (model);
+    PromptOverlay overlay (model, true);
     overlay.update();
     auto* prompt = dynamic_cast<ConfirmPrompt*> (overlay.sheet.get());
     ASSERT_NE (prompt, nullptr);
@@ -100,7 +100,7 @@ TEST (NamePrompt, GroupNamesCommittedAndCancelled)
     const auto a = s.addTrack ("A");
     const auto b = s.addTrack ("B");
     model.sidebarSelection = { a, b };
-    PromptOverlay overlay (model);
+    PromptOverlay overlay (model, true);
     overlay.setSize (800, 600);
 
     model.promptNewGroup ({ a, b });
@@ -137,7 +137,7 @@ TEST (NamePrompt, NoteGroupNamesCommittedAndCancelled)
     const auto id = s.addTrack ("Track", { riff });
     model.select (id, false);
     model.noteSelection = { riff.id };
-    PromptOverlay overlay (model);
+    PromptOverlay overlay (model, true);
     overlay.setSize (800, 600);
 
     model.noteGroupPrompt = GroupPrompt { std::nullopt, "" };

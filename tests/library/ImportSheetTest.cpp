@@ -40,7 +40,7 @@ TEST (ImportSheet, AddCopiesUnderAFreeNameWithTheInstrumentCapitalised)
     other.replaceWithText ("four");
 
     model.stagedImports = std::vector<StagedImport> { stagedFile (source), stagedFile (other) };
-    PromptOverlay overlay (model);
+    PromptOverlay overlay (model, true);
     overlay.setSize (900, 700);
     overlay.update();
     auto* sheet = dynamic_cast<ImportSheet*> (overlay.sheet.get());
@@ -84,7 +84,7 @@ TEST (ImportSheet, AFailedCopyStaysStagedAndKeepsItsTemporaryFile)
 
     model.stagedImports = std::vector<StagedImport> { stagedFile (copied), stagedFile (vanished) };
     ASSERT_TRUE (vanished.deleteFile());
-    PromptOverlay overlay (model);
+    PromptOverlay overlay (model, true);
     overlay.setSize (900, 700);
     overlay.update();
     overlay.sheet->onPrimary();
@@ -127,7 +127,7 @@ TEST (ImportSheet, AVanishedCompanionVideoLeavesTheAudioOnly)
     auto item = stagedFile (source);
     item.video = video;
     model.stagedImports = std::vector<StagedImport> { item };
-    PromptOverlay overlay (model);
+    PromptOverlay overlay (model, true);
     overlay.setSize (900, 700);
     overlay.update();
     auto* sheet = dynamic_cast<ImportSheet*> (overlay.sheet.get());
@@ -152,7 +152,7 @@ TEST (ImportSheet, SevenRowsScrollAndOneRowDoesNot)
         for (int i = 0; i < count; ++i)
             items.push_back (stagedFile (s.temp / ("f" + juce::String (i) + ".wav")));
         model.stagedImports = items;
-        PromptOverlay overlay (model);
+        PromptOverlay overlay (model, true);
         overlay.setSize (900, 1000);
         overlay.update();
         auto* sheet = dynamic_cast<ImportSheet*> (overlay.sheet.get());

@@ -35,7 +35,7 @@ struct InfoFixture
 
     SheetModel s;
     juce::Uuid id;
-    PromptOverlay overlay { *s.model };
+    PromptOverlay overlay { *s.model, true };
     InfoSheet* sheet = nullptr;
 };
 
@@ -118,6 +118,11 @@ TEST (SwatchButton, PaintsTheLabelAndTheSelection)
     const auto crossed = test::snapshot (none);
     EXPECT_EQ (crossed.getPixelAt (5, 5), Theme::surface());
     EXPECT_NE (crossed.getPixelAt (9, 9), Theme::surface()) << "the diagonal of no colour";
+
+    // The hover shows inside the swatch's bounds: its outline darkens to the ink.
+    EXPECT_EQ (crossed.getPixelAt (0, 9), Theme::line());
+    none.hover = true;
+    EXPECT_EQ (test::snapshot (none).getPixelAt (0, 9), Theme::ink());
 }
 
 } // namespace

@@ -85,19 +85,28 @@ TEST (LinkToolSheetMaths, TheRailEasesTowardsTheRealProgress)
 
 TEST (LinkToolSheetMaths, TheBodyHeightFollowsTheStep)
 {
-    const std::pair<Phase, int> cases[] = {
-        { Phase::Offer, 100 + 14 + 28 + 22 },
-        { Phase::Failed, 100 + 14 + 22 },
-        { Phase::DownloadingTool, 100 + 14 + 36 + 22 },
-        { Phase::UpdatingTool, 100 + 14 + 36 + 22 },
-        { Phase::Done, 100 + 14 - 10 },
-        { Phase::SetupFailed, 100 + 14 + 22 },
-        { Phase::ReportForm, 100 + 102 - 10 },
-        { Phase::Sending, 100 + 14 - 10 },
-        { Phase::Sent, 100 + 14 - 10 },
+    struct Case
+    {
+        Phase phase;
+        int withRecording, withoutRecording;
     };
-    for (const auto& [phase, height] : cases)
-        EXPECT_EQ (LinkToolSheet::heightFor (phase, 100), height) << (int) phase;
+    // Without recording there is no tick row and no record button; the report button stays.
+    const Case cases[] = {
+        { Phase::Offer, 100 + 14 + 28 + 22, 100 + 14 - 10 },
+        { Phase::Failed, 100 + 14 + 22, 100 + 14 + 22 },
+        { Phase::DownloadingTool, 100 + 14 + 36 + 22, 100 + 14 + 36 - 10 },
+        { Phase::UpdatingTool, 100 + 14 + 36 + 22, 100 + 14 + 36 - 10 },
+        { Phase::Done, 100 + 14 - 10, 100 + 14 - 10 },
+        { Phase::SetupFailed, 100 + 14 + 22, 100 + 14 + 22 },
+        { Phase::ReportForm, 100 + 102 - 10, 100 + 102 - 10 },
+        { Phase::Sending, 100 + 14 - 10, 100 + 14 - 10 },
+        { Phase::Sent, 100 + 14 - 10, 100 + 14 - 10 },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (LinkToolSheet::heightFor (c.phase, 100, true), c.withRecording) << (int) c.phase;
+        EXPECT_EQ (LinkToolSheet::heightFor (c.phase, 100, false), c.withoutRecording) << (int) c.phase;
+    }
 }
 
 TEST_F (LinkSheet, NotNowRemembersTheDeclineOnlyWhenTicked)
@@ -107,7 +116,7 @@ TEST_F (LinkSheet, NotNowRemembersTheDeclineOnlyWhenTicked)
         offer();
         model().store->updateDocument ([] (LibraryDocument& doc) { doc.linkToolDeclined = false; });
         model().linkCancel = false;
-        LinkToolSheet sheet (model());
+        LinkToolSheet sheet (model(), true);
         EXPECT_EQ (sheet.phase, Phase::Offer);
         EXPECT_EQ (sheet.title, "Import from web pages");
         EXPECT_EQ (sheet.cancelButton.text, "Not now");
@@ -129,11 +138,46 @@ TEST_F (LinkSheet, NotNowRemembersTheDeclineOnlyWhenTicked)
 TEST_F (LinkSheet, RecordItInsteadClearsThePrompt)
 {
     offer();
-    LinkToolSheet sheet (model());
+    LinkToolSheet sheet (model(), true);
     sheet.recordButton.onClick();
     EXPECT_FALSE (model().linkToolPrompt.has_value());
     EXPECT_EQ (model().rejectedMessage.value_or (""),
         "Recording isn't available on this computer, so that link can't be brought in.");
+}
+
+TEST_F (LinkSheet, WithoutRecordingNoStepOffersIt)
+{
+    raise (Kind::Other);
+    PromptOverlay overlay (model(), false);
+    overlay.setSize (900, 700);
+    overlay.update();
+    auto* sheet = dynamic_cast<LinkToolSheet*> (overlay.sheet.get());
+    ASSERT_NE (sheet, nullptr);
+    for (const auto phase : { Phase::Offer, Phase::Failed, Phase::DownloadingTool, Phase::UpdatingTool, Phase::Done,
+             Phase::SetupFailed, Phase::ReportForm })
+    {
+        SCOPED_TRACE ((int) phase);
+        sheet->enter (phase);
+        EXPECT_FALSE (sheet->recordButton.isVisible());
+        EXPECT_FALSE (sheet->tickRow.isVisible());
+        EXPECT_FALSE (sheet->body.containsIgnoreCase ("record")) << sheet->body;
+        EXPECT_EQ (sheet->getHeight(), sheet->bodyHeight() + SheetBase::frameHeight);
+    }
+    // The report button keeps its place at the left of the row.
+    sheet->enter (Phase::Failed);
+    EXPECT_TRUE (sheet->reportButton.isVisible());
+    EXPECT_EQ (sheet->reportButton.getX(), 18);
+
+    // "Not now" cannot remember a decline that would always record.
+    model().dismissLinkToolPrompt (false);
+    overlay.update();
+    offer();
+    overlay.update();
+    sheet = dynamic_cast<LinkToolSheet*> (overlay.sheet.get());
+    ASSERT_NE (sheet, nullptr);
+    sheet->tickRow.ticked = true;
+    press (*sheet, juce::KeyPress::escapeKey);
+    EXPECT_FALSE (model().store->document().linkToolDeclined);
 }
 
 TEST_F (LinkSheet, EachFailureKindHasItsTitleAndButtons)
@@ -165,7 +209,7 @@ TEST_F (LinkSheet, EachFailureKindHasItsTitleAndButtons)
     for (const auto& c : cases)
     {
         raise (c.kind, c.afterUpdate);
-        LinkToolSheet sheet (model());
+        LinkToolSheet sheet (model(), true);
         SCOPED_TRACE ((int) c.kind);
         EXPECT_EQ (sheet.phase, Phase::Failed);
         EXPECT_EQ (sheet.title, c.title);
@@ -184,7 +228,7 @@ TEST_F (LinkSheet, EscapeWhereCancelIsHiddenClosesWithoutCancelling)
 {
     raise (Kind::Network);
     {
-        LinkToolSheet sheet (model());
+        LinkToolSheet sheet (model(), true);
         model().linkCancel = false;
         press (sheet, juce::KeyPress::escapeKey);
         EXPECT_FALSE (model().linkToolPrompt.has_value());
@@ -192,7 +236,7 @@ TEST_F (LinkSheet, EscapeWhereCancelIsHiddenClosesWithoutCancelling)
     }
 
     raise (Kind::Stale);
-    LinkToolSheet sheet (model());
+    LinkToolSheet sheet (model(), true);
     sheet.enter (Phase::Done);
     EXPECT_EQ (sheet.title, "All done");
     EXPECT_FALSE (sheet.cancelButton.isVisible());
@@ -206,7 +250,7 @@ TEST_F (LinkSheet, EscapeWhereCancelIsHiddenClosesWithoutCancelling)
 TEST_F (LinkSheet, DoneClosesItselfAfterItsDelay)
 {
     raise (Kind::Stale);
-    LinkToolSheet sheet (model());
+    LinkToolSheet sheet (model(), true);
     sheet.enter (Phase::Done);
     EXPECT_EQ (sheet.getTimerInterval(), 3500);
     sheet.timerCallback();
@@ -225,7 +269,7 @@ TEST_F (LinkSheet, DoneClosesItselfAfterItsDelay)
 TEST_F (LinkSheet, ASerialIsTakenOnceAndBackRebuildsTheStep)
 {
     raise (Kind::Network);
-    LinkToolSheet sheet (model());
+    LinkToolSheet sheet (model(), true);
     sheet.reportButton.onClick();
     EXPECT_EQ (sheet.phase, Phase::ReportForm);
     EXPECT_EQ (sheet.title, "Send a report to Orvanthe");
@@ -267,7 +311,7 @@ TEST_F (LinkSheet, ABadEmailAddressKeepsTheForm)
     for (const auto& [address, accepted] : cases)
     {
         raise (Kind::Other);
-        LinkToolSheet sheet (model());
+        LinkToolSheet sheet (model(), true);
         sheet.reportButton.onClick();
         sheet.emailField.editor.setText (address, false);
         press (sheet, juce::KeyPress::returnKey);
@@ -282,7 +326,7 @@ TEST_F (LinkSheet, ABadEmailAddressKeepsTheForm)
 TEST_F (LinkSheet, AReportThatCannotBeSentGoesToTheClipboard)
 {
     raise (Kind::Other);
-    LinkToolSheet sheet (model());
+    LinkToolSheet sheet (model(), true);
     sheet.reportButton.onClick();
     press (sheet, juce::KeyPress::returnKey);
     EXPECT_EQ (sheet.phase, Phase::Sending);
@@ -297,7 +341,7 @@ TEST_F (LinkSheet, AReportThatCannotBeSentGoesToTheClipboard)
 TEST_F (LinkSheet, AFailedDownloadOffersTheFileAndBackReturnsToIt)
 {
     offer();
-    LinkToolSheet sheet (model());
+    LinkToolSheet sheet (model(), true);
     sheet.setSize (460, 400);
     press (sheet, juce::KeyPress::returnKey);
     EXPECT_EQ (sheet.phase, Phase::DownloadingTool);
@@ -331,7 +375,7 @@ TEST_F (LinkSheet, AFailedDownloadOffersTheFileAndBackReturnsToIt)
 TEST_F (LinkSheet, OnlyOneYtDlpFileMayBeDropped)
 {
     offer();
-    LinkToolSheet sheet (model());
+    LinkToolSheet sheet (model(), true);
     EXPECT_TRUE (sheet.isInterestedInFileDrag ({ "/somewhere/yt-dlp" }));
     EXPECT_TRUE (sheet.isInterestedInFileDrag ({ "/somewhere/YT-DLP_linux" }));
     EXPECT_FALSE (sheet.isInterestedInFileDrag ({ "/somewhere/ffmpeg" }));
@@ -357,7 +401,7 @@ TEST_F (LinkSheet, AnAdoptedToolImportsAndAFailureAfterTheUpdateOffersNoUpdate)
         "done\n"
         "echo 'ERROR: Unsupported URL: https://video.example.org/'; exit 1\n");
     offer();
-    LinkToolSheet sheet (model());
+    LinkToolSheet sheet (model(), true);
     sheet.filesDropped (juce::StringArray (dropped.getFullPathName()), 0, 0);
     ASSERT_TRUE (waitFor ([&] { return sheet.phase == Phase::Failed; }));
     EXPECT_TRUE (model().store->root().getChildFile ("Tools/yt-dlp").existsAsFile());
@@ -400,13 +444,13 @@ TEST_F (LinkSheet, TheChooserStartsInTheXdgDownloadFolder)
 TEST_F (LinkSheet, TheTextKeepsWhatTheRowsBelowLeaveInEveryStep)
 {
     raise (Kind::Other);
-    LinkToolSheet sheet (model());
+    LinkToolSheet sheet (model(), true);
     for (const auto phase :
         { Phase::Failed, Phase::UpdatingTool, Phase::Done, Phase::SetupFailed, Phase::ReportForm, Phase::Sent })
     {
         sheet.enter (phase);
         sheet.setSize (460, sheet.bodyHeight() + SheetBase::frameHeight);
-        const int textHeight = sheet.bodyHeight() - LinkToolSheet::heightFor (phase, 0);
+        const int textHeight = sheet.bodyHeight() - LinkToolSheet::heightFor (phase, 0, true);
         SCOPED_TRACE ((int) phase);
         EXPECT_EQ (sheet.textArea.getHeight(), textHeight + 4);
         EXPECT_EQ (sheet.textArea.getWidth(), 460 - 36);
@@ -426,7 +470,8 @@ TEST_F (LinkSheet, TheTextKeepsWhatTheRowsBelowLeaveInEveryStep)
     EXPECT_GT (sheet.bodyHeight(), before);
     juce::TextLayout layout;
     layout.createLayout (sheet.text(), 460 - 36);
-    EXPECT_EQ (sheet.bodyHeight(), LinkToolSheet::heightFor (Phase::Failed, (int) std::ceil (layout.getHeight())));
+    EXPECT_EQ (
+        sheet.bodyHeight(), LinkToolSheet::heightFor (Phase::Failed, (int) std::ceil (layout.getHeight()), true));
 }
 
 TEST (TickRowPainting, TheTickShowsOnlyWhenTicked)
@@ -455,7 +500,7 @@ TEST (TickRowPainting, TheTickShowsOnlyWhenTicked)
 
 TEST_F (LinkSheet, TheOverlayShowsTheSheetAndRecentresItPerStep)
 {
-    PromptOverlay overlay (model());
+    PromptOverlay overlay (model(), true);
     overlay.setSize (900, 700);
     raise (Kind::Network);
     overlay.update();

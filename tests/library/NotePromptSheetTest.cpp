@@ -63,7 +63,7 @@ struct NoteFixture
     }
 
     SheetModel s;
-    PromptOverlay overlay { *s.model };
+    PromptOverlay overlay { *s.model, true };
     NotePromptSheet* sheet = nullptr;
 };
 

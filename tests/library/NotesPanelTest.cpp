@@ -58,13 +58,13 @@ TEST (NotesPanel, AnUnchangedRefreshKeepsTheRowObjects)
 {
     PanelFixture f (3);
     ASSERT_EQ (f.panel.rows.size(), 3u);
-    const auto* first = f.panel.rows[0].get();
+    test::mark (*f.panel.rows[0]);
     f.panel.refresh();
-    EXPECT_EQ (f.panel.rows[0].get(), first);
+    EXPECT_TRUE (test::isMarked (*f.panel.rows[0]));
 
     f.sheet.model->store->document().tracks[0].licks[1].name = "renamed";
     f.panel.refresh();
-    EXPECT_NE (f.panel.rows[0].get(), first);
+    EXPECT_FALSE (test::isMarked (*f.panel.rows[0]));
     EXPECT_EQ (f.panel.list.contentHeight, 3 * 38);
 }
 

@@ -278,6 +278,53 @@ TEST (NotesViewer, PressingTheStripEndsSeeksWithoutRestarting)
     EXPECT_EQ (f.model().playStart, playStart);
 }
 
+TEST (NotesViewer, WheelTable)
+{
+    constexpr float notch = 50.0f / 256.0f; // one step of an X11 wheel, as JUCE reports it
+    using Mods = juce::ModifierKeys;
+    struct Row
+    {
+        const char* name;
+        float deltaX, deltaY;
+        bool smooth;
+        int mods;
+        juce::Point<float> pan; // how far the canvas moves; none when it zooms
+        int zoom; // +1 in, -1 out, 0 unchanged
+    };
+    const Row rows[] = {
+        { "wheel up", 0, notch, false, 0, {}, 1 },
+        { "wheel down", 0, -notch, false, 0, {}, -1 },
+        { "Ctrl+wheel up", 0, notch, false, Mods::ctrlModifier, {}, 1 },
+        { "Shift+wheel up pans right", 0, notch, false, Mods::shiftModifier, { 50.0f, 0.0f }, 0 },
+        { "Shift+wheel down pans left", 0, -notch, false, Mods::shiftModifier, { -50.0f, 0.0f }, 0 },
+        { "Ctrl+Shift+wheel zooms", 0, notch, false, Mods::ctrlModifier | Mods::shiftModifier, {}, 1 },
+        { "trackpad scroll", 0.01f, 0.02f, true, 0, { 5.12f, 10.24f }, 0 },
+        { "Ctrl+trackpad scroll", 0, 0.02f, true, Mods::ctrlModifier, {}, 1 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ViewerFixture f (3);
+        f.settle();
+        auto& c = f.canvas();
+        const auto scale = f.viewer->scale;
+        const auto offset = f.viewer->offset;
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaX = row.deltaX;
+        wheel.deltaY = row.deltaY;
+        wheel.isSmooth = row.smooth;
+        c.mouseWheelMove (mouseEvent (c, { 300.0f, 200.0f }, Mods (row.mods)), wheel);
+
+        EXPECT_EQ (row.zoom, (f.viewer->scale > scale) - (f.viewer->scale < scale));
+        if (row.zoom == 0)
+        {
+            EXPECT_NEAR (f.viewer->offset.x - offset.x, row.pan.x, 1.0e-3f);
+            EXPECT_NEAR (f.viewer->offset.y - offset.y, row.pan.y, 1.0e-3f);
+            EXPECT_EQ (f.viewer->targetOffset, f.viewer->offset);
+        }
+    }
+}
+
 TEST (NotesViewer, ZoomStaysWithinItsRange)
 {
     ViewerFixture f (1);

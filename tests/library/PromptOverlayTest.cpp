@@ -30,7 +30,7 @@ TEST (PromptOverlay, TheHigherPromptShowsFirstThenTheLower)
 {
     SheetModel s;
     auto& model = *s.model;
-    PromptOverlay overlay (model);
+    PromptOverlay overlay (model, true);
     overlay.setSize (800, 600);
     model.groupPrompt = GroupPrompt { std::nullopt, "Group 1" };
     PlayerModel::InfoPrompt info;
@@ -62,20 +62,21 @@ TEST (PromptOverlay, UnrelatedChangesKeepTheSheetAndItsText)
 {
     SheetModel s;
     auto& model = *s.model;
-    PromptOverlay overlay (model);
+    PromptOverlay overlay (model, true);
     overlay.setSize (800, 600);
     model.groupPrompt = GroupPrompt { std::nullopt, "Group 1" };
     overlay.update();
     auto* shown = dynamic_cast<NamePrompt*> (overlay.sheet.get());
     ASSERT_NE (shown, nullptr);
     shown->nameField.editor.setText ("Horns", true);
+    test::mark (*shown);
 
     model.searchText = "anything";
     model.setPlayhead (3.0);
     model.sendChangeMessage();
     SheetModel::pump();
     overlay.update();
-    EXPECT_EQ (overlay.sheet.get(), shown);
+    ASSERT_TRUE (test::isMarked (*overlay.sheet));
     EXPECT_EQ (shown->nameField.editor.getText(), "Horns");
 }
 
@@ -83,7 +84,7 @@ TEST (PromptOverlay, NewStagedIdsRebuildTheImportSheet)
 {
     SheetModel s;
     auto& model = *s.model;
-    PromptOverlay overlay (model);
+    PromptOverlay overlay (model, true);
     overlay.setSize (800, 600);
     const auto first = staged ("first");
     model.stagedImports = std::vector<StagedImport> { first };
@@ -94,9 +95,10 @@ TEST (PromptOverlay, NewStagedIdsRebuildTheImportSheet)
     auto* sheet = dynamic_cast<ImportSheet*> (overlay.sheet.get());
     ASSERT_NE (sheet, nullptr);
     sheet->rows[0]->titleField.editor.setText ("typed", true);
+    test::mark (*sheet);
 
     overlay.update();
-    EXPECT_EQ (overlay.sheet.get(), sheet) << "the same staged ids keep the sheet";
+    ASSERT_TRUE (test::isMarked (*overlay.sheet)) << "the same staged ids keep the sheet";
 
     const auto second = staged ("second");
     model.stagedImports = std::vector<StagedImport> { first, second };
@@ -112,7 +114,7 @@ TEST (PromptOverlay, CentresTheSheetAndShrinksItInAShortWindow)
 {
     SheetModel s;
     auto& model = *s.model;
-    PromptOverlay overlay (model);
+    PromptOverlay overlay (model, true);
     model.infoPrompt = PlayerModel::InfoPrompt {};
     overlay.setSize (801, 600);
     overlay.update();
@@ -128,7 +130,7 @@ TEST (PromptOverlay, LinkToolKindWaitsForItsSheet)
 {
     SheetModel s;
     auto& model = *s.model;
-    PromptOverlay overlay (model);
+    PromptOverlay overlay (model, true);
     model.linkToolPrompt = PlayerModel::LinkToolPrompt {};
     EXPECT_EQ (PromptOverlay::chooseKind (model).first, PromptOverlay::Kind::LinkTool);
     model.noteGroupPrompt = GroupPrompt {};
@@ -152,7 +154,7 @@ TEST (PromptOverlay, DimsTheWindowUnderTheSheet)
     juce::Component root;
     Panel panel;
     root.setSize (800, 500);
-    PromptOverlay overlay (model);
+    PromptOverlay overlay (model, true);
     root.addAndMakeVisible (panel);
     root.addChildComponent (overlay);
     panel.setBounds (root.getLocalBounds());

@@ -2,6 +2,7 @@
 #include "look/AppFonts.h"
 #include "library/LabelledField.h"
 #include "library/SheetKeys.h"
+#include "tests/support/GuiTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,38 @@ TEST (LabelledField, CaptionAboveTheEditor)
     EXPECT_EQ (field.editor.getHeight(), 0);
     EXPECT_EQ (field.editor.getLeftIndent(), 6);
     EXPECT_EQ (field.editor.getTopIndent(), 3);
+}
+
+// Needs a window: the focus moves between real editors.
+TEST (LabelledField, AFieldThatLosesTheFocusDropsItsSelection)
+{
+    if (! test::ensureDisplay())
+        GTEST_SKIP() << "no display";
+    juce::Component sheet;
+    LabelledField song ("Song"), soloist ("Soloist");
+    sheet.addAndMakeVisible (song);
+    sheet.addAndMakeVisible (soloist);
+    sheet.setBounds (10, 10, 200, 80);
+    song.setBounds (0, 0, 200, 36);
+    soloist.setBounds (0, 40, 200, 36);
+    song.editor.setText ("Giant Steps", false);
+    soloist.editor.setText ("Coltrane", false);
+    sheet.addToDesktop (0);
+    sheet.setVisible (true);
+
+    song.editor.grabKeyboardFocus();
+    pump();
+    EXPECT_EQ (song.editor.getHighlightedText(), "Giant Steps");
+    soloist.editor.grabKeyboardFocus();
+    pump();
+    EXPECT_EQ (soloist.editor.getHighlightedText(), "Coltrane");
+    EXPECT_TRUE (song.editor.getHighlightedRegion().isEmpty()) << "only the focused field shows a selection";
+
+    song.editor.grabKeyboardFocus();
+    pump();
+    EXPECT_EQ (song.editor.getHighlightedText(), "Giant Steps") << "coming back selects the whole text again";
+    EXPECT_TRUE (soloist.editor.getHighlightedRegion().isEmpty());
+    sheet.removeFromDesktop();
 }
 
 } // namespace

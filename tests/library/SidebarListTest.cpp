@@ -5,6 +5,7 @@
 #include "library/SidebarList.h"
 #include "library/SidebarRow.h"
 #include "tests/support/EngineDriver.h"
+#include "tests/support/GuiTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -73,25 +74,25 @@ TEST_F (ListFixture, RowsFollowGroupsAndKeepTheirComponentsWhileEqual)
     EXPECT_EQ (list.contentHeight, 2 * 24 + 5 * 36);
     EXPECT_EQ (list.rowTop[ids[2]], 24 + 72 + 24);
 
-    const auto* first = list.rows[1].get();
+    test::mark (*list.rows[1]);
     store().document().tracks[0].lastPosition = 12.0; // not drawn
     list.rebuild();
-    EXPECT_EQ (list.rows[1].get(), first);
+    EXPECT_TRUE (test::isMarked (*list.rows[1]));
 
     for (auto& t : store().document().tracks)
         t.duration = std::numeric_limits<double>::quiet_NaN();
     list.rebuild();
-    first = list.rows[1].get();
+    test::mark (*list.rows[1]);
     list.rebuild();
-    EXPECT_EQ (list.rows[1].get(), first) << "unreadable durations count as equal";
+    EXPECT_TRUE (test::isMarked (*list.rows[1])) << "unreadable durations count as equal";
 
     store().document().tracks[0].title = "A2";
     list.rebuild();
-    EXPECT_NE (list.rows[1].get(), first);
-    first = list.rows[1].get();
+    EXPECT_FALSE (test::isMarked (*list.rows[1]));
+    test::mark (*list.rows[1]);
     store().document().tracks[0].licks.push_back (makeNote ("n", {}));
     list.rebuild();
-    EXPECT_NE (list.rows[1].get(), first);
+    EXPECT_FALSE (test::isMarked (*list.rows[1]));
 }
 
 TEST_F (ListFixture, HeaderTooltipsCountTracks)
@@ -109,6 +110,39 @@ TEST_F (ListFixture, EmptyLibraryFillsItsParent)
     EXPECT_TRUE (list.rows.empty());
     EXPECT_EQ (list.contentHeight, 0);
     EXPECT_EQ (list.getHeight(), parent.getHeight());
+}
+
+TEST_F (ListFixture, AFirstBuildMakesTheRowsBelowTheScreenAfterThePaint)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display == nullptr)
+        GTEST_SKIP() << "no display to measure a screen by";
+    for (int i = 0; i < 200; ++i)
+        sheet.addTrack ("T" + juce::String (i));
+    SidebarList first { *sheet.model };
+    parent.addAndMakeVisible (first);
+    first.setSize (240, 400);
+    first.rebuild (true);
+
+    // G1, A, B, G2, C, then 202 tracks in no group: the whole height from the start, the rows
+    // that a screen can show at once, and no more.
+    ASSERT_EQ (first.items.size(), 207u);
+    EXPECT_EQ (first.contentHeight, 2 * 24 + 205 * 36);
+    EXPECT_EQ (first.getHeight(), first.contentHeight);
+    ASSERT_LT (first.rows.size(), first.items.size());
+    ASSERT_FALSE (first.rows.empty());
+    EXPECT_GE (first.rows.back()->getBottom(), display->totalArea.getHeight());
+    EXPECT_LT (first.rows.back()->getY(), display->totalArea.getHeight());
+
+    // A refresh before the paint changes nothing; the paint brings the rest.
+    const auto* top = first.rows[0].get();
+    first.rebuild();
+    EXPECT_EQ (first.rows[0].get(), top);
+    first.createComponentSnapshot (first.getLocalBounds().withHeight (400));
+    ASSERT_TRUE (dispatchUntil ([&] { return first.rows.size() == first.items.size(); }));
+    EXPECT_EQ (first.rows[0].get(), top);
+    for (size_t i = 0; i < first.items.size(); ++i)
+        EXPECT_EQ (first.rows[i]->getY(), first.rowTop[SidebarDrop::rowId (first.items[i])]) << "row " << i;
 }
 
 TEST_F (ListFixture, RowStatesPaintTheirWash)

@@ -1,4 +1,5 @@
 #include "links/HttpDownload.h"
+#include "model/LibraryStore.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFiles.h"
 
@@ -9,6 +10,8 @@ namespace orvanthe
 namespace
 {
 using test::LoopbackServer;
+
+constexpr juce::int64 ceiling = 1 << 20;
 
 struct DownloadCase
 {
@@ -31,12 +34,16 @@ TEST_P (DownloadCases, ResultFileAndProgress)
     const auto dest = temp / "not yet/there/file.mp3";
 
     std::vector<double> fractions;
-    const auto error = links::downloadToFile (server.url ("/file.mp3"), dest,
+    const auto error = links::downloadToFile (
+        server.url ("/file.mp3"), dest,
         [&] (double p)
         {
+            if (p < 0.0)
+                return true; // still waiting for bytes
             fractions.push_back (p);
             return (int) fractions.size() != c.cancelAtCall;
-        });
+        },
+        ceiling);
 
     EXPECT_EQ (error, c.expected);
     EXPECT_EQ (dest.existsAsFile(), c.fileKept);
@@ -52,12 +59,13 @@ TEST_P (DownloadCases, ResultFileAndProgress)
     }
 }
 
-LoopbackServer::Response answer (int status, std::string body, long long announced = -2)
+LoopbackServer::Response answer (int status, std::string body, long long announced = -2, bool endless = false)
 {
     LoopbackServer::Response r;
     r.status = status;
     r.body = std::move (body);
     r.announcedLength = announced;
+    r.endless = endless;
     return r;
 }
 
@@ -69,14 +77,113 @@ INSTANTIATE_TEST_SUITE_P (Http, DownloadCases,
             "notFound", answer (404, "<html>gone</html>"), 0, "That link answered with an error (404).", false },
         DownloadCase { "cancelOnFirstRead", answer (200, std::string (500000, 'c')), 1, "Cancelled.", false },
         DownloadCase { "shortOfAnnounced", answer (200, std::string (500, 'd'), 1000), 0,
-            "The download broke off before the whole file arrived.", false }),
+            "The download broke off before the whole file arrived.", false },
+        DownloadCase { "endlessBody", answer (200, std::string (65536, 'e'), -1, true), 0,
+            "The download is larger than 1.0 MB, so it was stopped.", false },
+        DownloadCase { "announcedAboveTheCeiling", answer (200, std::string (500, 'f'), ceiling + 1), 0,
+            "The download is larger than 1.0 MB, so it was stopped.", false },
+        DownloadCase { "exactlyTheCeiling", answer (200, std::string (ceiling, 'g')), 0, "", true }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+/** A site that answers and then falls silent for far longer than any limit under test. */
+LoopbackServer::Response silentAfter (std::string body, long long announced)
+{
+    auto r = answer (200, std::move (body), announced);
+    r.silentMs = 120000;
+    return r;
+}
+
+struct StallCase
+{
+    const char* name;
+    LoopbackServer::Response response;
+    bool cancel; // else a short idle limit
+    const char* expected;
+};
+
+class StalledSites : public ::testing::TestWithParam<StallCase>
+{
+};
+
+// The sentence tells which limit ended the wait; without one the test would hang.
+TEST_P (StalledSites, EndWithASentenceAndNoFile)
+{
+    const auto& c = GetParam();
+    LoopbackServer server ([&c] (const LoopbackServer::Request&) { return c.response; });
+    test::TempFolder temp;
+    const auto dest = temp / "file.mp3";
+
+    int asked = 0;
+    links::HttpRequest request;
+    request.url = server.url ("/file.mp3");
+    if (c.cancel)
+        request.stop = [&asked] { return ++asked > 5; };
+    else
+        request.idleTimeoutMs = 300;
+
+    juce::String error;
+    if (const auto stream = links::open (request, error))
+        error = links::copyToFile (*stream, dest, {}, ceiling);
+    EXPECT_EQ (error, c.expected);
+    EXPECT_FALSE (dest.exists());
+}
+
+INSTANTIATE_TEST_SUITE_P (Http, StalledSites,
+    ::testing::Values (
+        StallCase { "headersThenNothingIdle", silentAfter ("", 1000), false, "The site stopped sending." },
+        StallCase { "someBodyThenNothingIdle", silentAfter (std::string (100000, 's'), -1), false,
+            "The site stopped sending." },
+        StallCase { "headersThenNothingCancelled", silentAfter ("", 1000), true, "Cancelled." },
+        StallCase {
+            "someBodyThenNothingCancelled", silentAfter (std::string (100000, 's'), 200000), true, "Cancelled." }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (Http, AServerChosenNameIsABareChildOfTheDownloadFolder)
+{
+    const auto cjk
+        = [] (int count) { return juce::String::repeatedString (juce::String::fromUTF8 ("\xe6\xbc\xa2"), count); };
+    struct Case
+    {
+        juce::String disposition; // the name the server sends, "" for none
+        juce::String url;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        { "~/x.mp3", "http://h/a", "~x.mp3" },
+        { "~x", "http://h/a", "~x" },
+        { "~root", "http://h/a", "~root" },
+        { "$HOME/x", "http://h/a", "$HOMEx" },
+        { "..\\..\\x.mp3", "http://h/a", "x.mp3" },
+        { "a\x01"
+          "b\tc\x1b[2J\x7f.mp3",
+            "http://h/a", "abc[2J.mp3" },
+        { "", "http://h/a/x%00y.mp3", juce::String::fromUTF8 ("x\xef\xbf\xbdy.mp3") },
+        { "", "http://h/a/%7E%2Fx.mp3?q=1", "~x.mp3" },
+        { "", "http://h/a/%2e%2e", "download" },
+        { "", "http://h/a/%FF.mp3", juce::String::fromUTF8 ("\xef\xbf\xbd.mp3") },
+        { cjk (140) + ".mp3", "http://h/a", cjk (78) + ".mp3" },
+        { cjk (140), "http://h/a", cjk (80) },
+    };
+    test::TempFolder temp;
+    const auto folder = temp / "link";
+    for (const auto& c : cases)
+    {
+        juce::StringPairArray headers;
+        if (c.disposition.isNotEmpty())
+            headers.set ("Content-Disposition", "attachment; filename=\"" + c.disposition + "\"");
+        const auto name = links::downloadName (headers, c.url);
+        EXPECT_EQ (name, c.expected) << c.disposition << c.url;
+        const auto child = LibraryStore::bareChild (folder, name);
+        EXPECT_EQ (child.getParentDirectory(), folder) << name;
+        EXPECT_EQ (child.getFileName(), name);
+    }
+}
 
 TEST (Http, NoServerMeansNoConnection)
 {
     test::TempFolder temp;
     const auto url = "http://127.0.0.1:" + juce::String (LoopbackServer::closedPort()) + "/x.mp3";
-    EXPECT_EQ (links::downloadToFile (url, temp / "x.mp3", {}), "Couldn't reach that link.");
+    EXPECT_EQ (links::downloadToFile (url, temp / "x.mp3", {}, ceiling), "Couldn't reach that link.");
     EXPECT_FALSE ((temp / "x.mp3").exists());
 }
 
@@ -90,13 +197,14 @@ TEST (Http, SeesEveryResponseHeaderIncludingTheFirst)
             r.body = "x";
             return r;
         });
-    int status = 0;
-    juce::StringPairArray headers;
-    const auto stream = links::open (server.url ("/"), status, headers);
-    ASSERT_NE (stream, nullptr);
-    EXPECT_EQ (status, 200);
-    EXPECT_EQ (headers["content-disposition"], "attachment; filename=\"a b.mp3\"");
-    EXPECT_EQ (headers["X-Second"], "2");
+    links::HttpRequest request;
+    request.url = server.url ("/");
+    juce::String error;
+    const auto stream = links::open (request, error);
+    ASSERT_NE (stream, nullptr) << error;
+    EXPECT_EQ (stream->status(), 200);
+    EXPECT_EQ (stream->headers()["content-disposition"], "attachment; filename=\"a b.mp3\"");
+    EXPECT_EQ (stream->headers()["X-Second"], "2");
 }
 
 TEST (Http, FollowsRedirectsAndReportsTheFinalAnswer)
@@ -114,12 +222,13 @@ TEST (Http, FollowsRedirectsAndReportsTheFinalAnswer)
                 r.body = "moved";
             return r;
         });
-    int status = 0;
-    juce::StringPairArray headers;
-    const auto stream = links::open (server.url ("/old"), status, headers);
-    ASSERT_NE (stream, nullptr);
-    EXPECT_EQ (status, 200);
-    EXPECT_FALSE (headers.containsKey ("X-Old"));
+    links::HttpRequest request;
+    request.url = server.url ("/old");
+    juce::String error;
+    const auto stream = links::open (request, error);
+    ASSERT_NE (stream, nullptr) << error;
+    EXPECT_EQ (stream->status(), 200);
+    EXPECT_FALSE (stream->headers().containsKey ("X-Old"));
 }
 
 TEST (Http, SecureOnlyAdmitsPlainHttpForLoopbackAlone)

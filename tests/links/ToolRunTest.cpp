@@ -1,4 +1,6 @@
 #include "links/ToolRun.h"
+#include "model/LibraryStore.h"
+#include "tests/support/EngineDriver.h"
 #include "tests/support/LinkSandbox.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +53,8 @@ TEST_P (FetchSucceeds, PicksAndRenamesTheStreams)
     const auto failure = tool::fetch (fakeTool (box, c.scene), link, out, {}, box.environment(), fetched, {});
 
     ASSERT_FALSE (failure.has_value()) << failure->message << " / " << failure->detail;
-    EXPECT_EQ (fetched.media, out.getChildFile (c.media));
-    EXPECT_EQ (fetched.video, juce::String (c.video).isEmpty() ? juce::File() : out.getChildFile (c.video));
+    EXPECT_EQ (fetched.media, LibraryStore::bareChild (out, c.media));
+    EXPECT_EQ (fetched.video, LibraryStore::bareChild (out, c.video));
     EXPECT_EQ (namesIn (out).joinIntoString ("|"), c.kept);
 }
 
@@ -68,7 +70,11 @@ INSTANTIATE_TEST_SUITE_P (ToolRun, FetchSucceeds,
             "printf v > \"$out/Tune [zx-stream avc1].mp4\"\n"
             "printf a > \"$out/Tune [zx-stream none].m4a\"\nprintf p > \"$out/x.part\"",
             "Tune.m4a", "Tune.mp4", "Tune.m4a|Tune.mp4|x.part" },
-        SuccessCase { "blankTitle", "printf a > \"$out/  [zx-stream none].m4a\"", "download.m4a", "", "download.m4a" }),
+        SuccessCase { "blankTitle", "printf a > \"$out/  [zx-stream none].m4a\"", "download.m4a", "", "download.m4a" },
+        SuccessCase { "titleOfAHomeFolder", "printf a > \"$out/~x [zx-stream none].m4a\"", "~x.m4a", "", "~x.m4a" },
+        SuccessCase { "plainNameTaken",
+            "printf a > \"$out/Tune [zx-stream none].webm\"\nprintf v > \"$out/Tune [zx-stream vp9].webm\"",
+            "Tune.webm", "Tune [zx-stream vp9].webm", "Tune [zx-stream vp9].webm|Tune.webm" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (ToolRun, PassesTheFixedArgumentsAndReportsTwoStreamsOfProgress)
@@ -203,7 +209,9 @@ TEST (ToolRun, CancellingKillsTheWholeRunAndRemovesItsFolder)
     EXPECT_EQ (failure->kind, tool::FailureKind::Cancelled);
     EXPECT_EQ (failure->message, "Cancelled.");
     EXPECT_FALSE (out.exists());
-    EXPECT_TRUE (processIsGone (pidFile.loadFileAsString().trim()));
+    // The group's kill is sent, not awaited: a loaded machine may take a moment to carry it out.
+    const auto grandchild = pidFile.loadFileAsString().trim();
+    EXPECT_TRUE (test::dispatchUntil ([&] { return processIsGone (grandchild); }));
 }
 
 TEST (ToolRun, OutputThatIsNotUtf8IsReadSafely)

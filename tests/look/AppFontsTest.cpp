@@ -59,6 +59,19 @@ TEST_F (AppFontsTest, WithoutItTheCarriedFacesServeEachWeight)
     }
 }
 
+TEST_F (AppFontsTest, SignsComeFromDejaVuWhateverTheFamily)
+{
+    // JetBrains Mono draws ♭ as a b; DejaVu's ♭ and ♯ are music signs.
+    for (const auto& installed : { juce::StringArray { "Lucida Grande" }, juce::StringArray() })
+    {
+        AppFonts::releaseBundledFonts();
+        AppFonts::registerBundledFonts (installed);
+        const auto font = AppFonts::signFont (12.0f);
+        EXPECT_EQ (font.getTypefaceName(), "DejaVu Sans");
+        EXPECT_FLOAT_EQ (font.getHeight(), 12.0f);
+    }
+}
+
 TEST_F (AppFontsTest, RegistersOnceAndOnFirstUse)
 {
     const auto first = AppFonts::font (11.0f, AppFonts::Weight::Regular).getTypefacePtr();

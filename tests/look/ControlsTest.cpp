@@ -120,6 +120,76 @@ TEST_F (ControlsTest, TransportCircleTakesItsActiveFillAndSize)
     EXPECT_EQ (snapshot (circle).getPixelAt (1, 1).getAlpha(), 0); // outside the circle
 }
 
+/** The box of the pixels drawn at least half covered. */
+juce::Rectangle<int> inkBox (const juce::Image& image)
+{
+    juce::Rectangle<int> box;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() >= 128)
+                box = box.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : box.getUnion ({ x, y, 1, 1 });
+    return box;
+}
+
+TEST_F (ControlsTest, SignsAreDrawnAsTallAsAskedAndCentredByTheirInk)
+{
+    // Set as text at their neighbours' sizes these came out 3 to 7 px tall.
+    struct Row
+    {
+        const char* sign;
+        float inkHeight;
+        AppFonts::Weight weight;
+    };
+    const Row rows[]
+        = { { "\xe2\x98\xbc", 11.0f, AppFonts::Weight::Medium }, { "\xe2\x98\xbd", 11.0f, AppFonts::Weight::Medium },
+              { "\xe2\x99\xad", 12.0f, AppFonts::Weight::Bold }, { "\xe2\x99\xaf", 12.0f, AppFonts::Weight::Bold },
+              { "\xc3\x97", 6.0f, AppFonts::Weight::Bold }, { "\xc3\x97", 20.0f, AppFonts::Weight::Regular } };
+    for (const auto& row : rows)
+    {
+        juce::Image image (juce::Image::ARGB, 40, 40, true);
+        {
+            juce::Graphics g (image);
+            g.setColour (juce::Colours::black);
+            drawSign (g, juce::CharPointer_UTF8 (row.sign), { 4.0f, 6.0f, 32.0f, 28.0f }, row.inkHeight, row.weight);
+        }
+        const auto box = inkBox (image);
+        EXPECT_NEAR ((float) box.getHeight(), row.inkHeight, 1.5f) << row.sign;
+        EXPECT_NEAR (box.toFloat().getCentreX(), 20.0f, 1.0f) << row.sign;
+        EXPECT_NEAR (box.toFloat().getCentreY(), 20.0f, 1.0f) << row.sign;
+    }
+}
+
+TEST_F (ControlsTest, ButtonsAndLabelsDrawTheirTextAsASignWhenGivenItsHeight)
+{
+    SmallButton button (juce::CharPointer_UTF8 ("\xe2\x98\xbc"));
+    button.setSize (26, 22);
+    InkLabel label;
+    label.text = juce::CharPointer_UTF8 ("\xe2\x99\xaf");
+    label.size = 13.0f;
+    label.weight = AppFonts::Weight::Bold;
+    label.setSize (10, 16);
+    const auto signHeight = [] (juce::Component& c)
+    {
+        // The ink of the sign alone: the button's outline is lighter.
+        const auto image = snapshot (c);
+        juce::Image ink (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                if (pixel.getAlpha() >= 128 && pixel.getBrightness() < 0.5f)
+                    ink.setPixelAt (x, y, juce::Colours::black);
+            }
+        return inkBox (ink).getHeight();
+    };
+    EXPECT_LE (signHeight (button), 7);
+    EXPECT_LE (signHeight (label), 8);
+    button.signHeight = 11.0f;
+    label.signHeight = 12.0f;
+    EXPECT_GE (signHeight (button), 10);
+    EXPECT_GE (signHeight (label), 11);
+}
+
 TEST_F (ControlsTest, LineSliderMapsThePointer)
 {
     struct Row

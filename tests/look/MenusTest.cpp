@@ -72,7 +72,8 @@ TEST (MenusTest, SwatchUnderThePointer)
         row.mouseMove (mouseEvent (row, juce::Point<int> (r.x, r.y).toFloat(), {}));
         EXPECT_EQ (ringed(), r.expected) << r.x << ", " << r.y;
     }
-    row.mouseMove (mouseEvent (row, { 60, 10 }, {}));
+    row.mouseMove (mouseEvent (row, { 100, 10 }, {}));
+    EXPECT_EQ (test::snapshot (row).getPixelAt (22 * 4 + 21, 2), Theme::ink()) << "the ring is plain to see";
     row.mouseExit (mouseEvent (row, { 60, 40 }, {}));
     EXPECT_EQ (ringed(), -1);
 }
@@ -145,12 +146,10 @@ TEST (MenusTest, WholeMenuClosesBeforeThePick)
         std::optional<int> result;
         menu.showMenuAsync (
             juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 1, 1 }), [&] (int id) { result = id; });
-        juce::PopupMenu::CustomComponent* row = nullptr;
-        for (int i = 0; i < 1000 && row == nullptr; ++i)
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-            row = openSwatchRow();
-        }
+        // The menu window is on screen as soon as the call returns. Looked for before any dispatch:
+        // a menu closes itself once another program holds the X focus, as the GUI tests sharing
+        // one server do.
+        auto* row = openSwatchRow();
         ASSERT_NE (row, nullptr);
 
         // Beyond the last swatch nothing is picked and the menu stays.

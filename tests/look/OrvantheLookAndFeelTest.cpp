@@ -102,6 +102,80 @@ TEST_F (OrvantheLookAndFeelTest, TooltipOpensAwayFromThePointerInsideTheParent)
         EXPECT_EQ (laf.getTooltipBounds (row.text, row.pointer, row.parent), row.expected) << row.name;
 }
 
+TEST_F (OrvantheLookAndFeelTest, PopupsAreRoundedOnlyWhileACompositingManagerRuns)
+{
+    // Without a compositing manager the X server shows a window's transparent pixels black or stale.
+    struct Row
+    {
+        unsigned long owner;
+        bool rounded;
+    };
+    for (const auto& row : { Row { 0, false }, Row { 1, true }, Row { 0x00e00003, true } })
+        EXPECT_EQ (OrvantheLookAndFeel::roundedPopups (row.owner), row.rounded) << row.owner;
+}
+
+TEST_F (OrvantheLookAndFeelTest, PopupsAreSquareAndOpaqueWithoutACompositingManager)
+{
+    juce::Component callOutParent, content;
+    callOutParent.setSize (400, 300);
+    content.setSize (120, 60);
+    juce::CallOutBox callOut (content, { 180, 10, 20, 20 }, &callOutParent);
+    juce::Path bubble;
+    bubble.addRoundedRectangle (callOut.getLocalBounds().reduced (12).toFloat(), 6.0f);
+
+    using Paint = std::function<void (OrvantheLookAndFeel&, juce::Graphics&, int w, int h)>;
+    const std::pair<const char*, Paint> popups[] = {
+        { "menu",
+            [] (OrvantheLookAndFeel& laf, juce::Graphics& g, int w, int h) { laf.drawPopupMenuBackground (g, w, h); } },
+        { "tooltip",
+            [] (OrvantheLookAndFeel& laf, juce::Graphics& g, int w, int h) { laf.drawTooltip (g, "Loop", w, h); } },
+        { "call-out",
+            [&] (OrvantheLookAndFeel& laf, juce::Graphics& g, int, int)
+            {
+                juce::Image cache;
+                laf.drawCallOutBoxBackground (callOut, g, bubble, cache);
+            } },
+    };
+
+    OrvantheLookAndFeel laf;
+    for (const auto dark : { false, true })
+        for (const auto compositing : { false, true })
+        {
+            Theme::darkMode = dark;
+            laf.setCompositingManager (compositing ? 0x00e00003 : 0);
+            juce::Component window;
+            laf.preparePopupWindow (window);
+            EXPECT_EQ (window.isOpaque(), ! compositing);
+            for (const auto& [name, paint] : popups)
+            {
+                const int w = callOut.getWidth(), h = callOut.getHeight();
+                juce::Image image (juce::Image::ARGB, w, h, true);
+                {
+                    juce::Graphics g (image);
+                    paint (laf, g, w, h);
+                }
+                const auto where
+                    = juce::String (name) + (dark ? " dark" : " light") + (compositing ? " composited" : "");
+                if (compositing)
+                {
+                    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << where;
+                    EXPECT_EQ (image.getPixelAt (w - 1, h - 1).getAlpha(), 0) << where;
+                    continue;
+                }
+                // Opaque to the corners: the outline runs through them, the surface is beside them.
+                const auto near = [] (juce::Colour a, juce::Colour b)
+                {
+                    return a.getAlpha() == 255 && std::abs (a.getRed() - b.getRed()) <= 2
+                        && std::abs (a.getGreen() - b.getGreen()) <= 2 && std::abs (a.getBlue() - b.getBlue()) <= 2;
+                };
+                EXPECT_TRUE (near (image.getPixelAt (0, 0), Theme::line())) << where;
+                EXPECT_TRUE (near (image.getPixelAt (w - 1, h - 1), Theme::line())) << where;
+                EXPECT_TRUE (near (image.getPixelAt (1, 1), Theme::surface())) << where;
+                EXPECT_TRUE (near (image.getPixelAt (w - 2, 1), Theme::surface())) << where;
+            }
+        }
+}
+
 juce::Image paintItem (OrvantheLookAndFeel& laf, int width, bool ticked, bool active, bool subMenu,
     const juce::String& text, const juce::String& shortcut = {})
 {

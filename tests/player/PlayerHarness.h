@@ -109,7 +109,6 @@ public:
         or a SilentRecorderSource. */
     PlayerModel& makeModel (std::unique_ptr<SystemAudioRecorder::Source> recorderSource = {});
     PlayerModel& model() { return *player; }
-    bool hasModel() const { return player != nullptr; }
     void destroyModel();
 
     /** Renders about `seconds` of output through the engine's device callback, ticking the

@@ -47,6 +47,12 @@ protected:
     }
 
     juce::File excerpts() { return juce::File (harness.temp / "tmp").getChildFile ("orvanthe-" + juce::String ((int) getuid())); }
+    /** Files and folders left in the excerpts folder. */
+    int leftInExcerpts()
+    {
+        const auto folder = excerpts().getChildFile ("Orvanthe Excerpts");
+        return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories);
+    }
 
     PlayerHarness harness;
     ScopedEnvironmentVariable tmpdir { "TMPDIR", (harness.temp / "tmp").getFullPathName() };
@@ -162,9 +168,22 @@ struct DirectCase
     const char* name;
     const char* path;
     std::vector<std::pair<std::string, std::string>> headers;
-    const char* expectedFile;
+    std::string expectedFile; // UTF-8
     const char* title;
 };
+
+std::string cjk (int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "\xe6\xbc\xa2";
+    return text;
+}
+
+std::vector<std::pair<std::string, std::string>> serverName (const std::string& name)
+{
+    return { { "Content-Disposition", "attachment; filename=\"" + name + "\"" } };
+}
 
 class DirectImport : public LinkFlow, public ::testing::WithParamInterface<DirectCase>
 {
@@ -187,9 +206,13 @@ TEST_P (DirectImport, NamesTheDownloadSafely)
     ASSERT_TRUE (dispatchUntil ([this] { return model().stagedImports.has_value(); }, 10000))
         << model().rejectedMessage.value_or ("");
     const auto source = model().stagedImports->front().source;
-    EXPECT_EQ (source.getFileName(), juce::String::fromUTF8 (c.expectedFile));
+    EXPECT_EQ (source.getFileName(), juce::String::fromUTF8 (c.expectedFile.c_str()));
     EXPECT_TRUE (source.getParentDirectory().getFileName().startsWith ("link-"));
     EXPECT_TRUE (source.isAChildOf (excerpts().getChildFile ("Orvanthe Excerpts")));
+    EXPECT_EQ (source.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    const juce::File inWorkingFolder (juce::File::getCurrentWorkingDirectory().getFullPathName() + "/"
+                                      + source.getFileName());
+    EXPECT_FALSE (inWorkingFolder.exists());
     EXPECT_EQ (model().importSheetTitle, c.title);
 }
 
@@ -203,24 +226,47 @@ INSTANTIATE_TEST_SUITE_P (LinkFlow, DirectImport,
         DirectCase { "leadingDotsFromServer", "/a/x.wav", { { "Content-Disposition", "attachment; filename=\".hidden.wav\"" } },
                      "hidden.wav", "Name Downloaded Audio" },
         DirectCase { "pathFromServer", "/a/x.wav", { { "Content-Disposition", "attachment; filename=\"../../evil.wav\"" } },
-                     "evil.wav", "Name Downloaded Audio" }),
+                     "evil.wav", "Name Downloaded Audio" },
+        DirectCase { "homeFolderFromServer", "/a/x.wav", serverName ("~/escape.wav"), "~escape.wav",
+                     "Name Downloaded Audio" },
+        DirectCase { "userHomeFromServer", "/a/x.wav", serverName ("~x.wav"), "~x.wav", "Name Downloaded Audio" },
+        DirectCase { "variableFromServer", "/a/x.wav", serverName ("$HOME/x.wav"), "$HOMEx.wav",
+                     "Name Downloaded Audio" },
+        DirectCase { "backslashesFromServer", "/a/x.wav", serverName ("..\\..\\b.wav"), "b.wav",
+                     "Name Downloaded Audio" },
+        DirectCase { "controlsFromServer", "/a/x.wav", serverName ("a\x01\x1b\tb.wav"), "ab.wav",
+                     "Name Downloaded Audio" },
+        // curl itself refuses a NUL in a header, so the link is the one way one reaches the name.
+        DirectCase { "nulInThePath", "/a/n%00ul.wav", {}, "n\xef\xbf\xbdul.wav", "Name Downloaded Audio" },
+        DirectCase { "longCjkName", "/a/x.wav", serverName (cjk (140) + ".wav"), cjk (78) + ".wav",
+                     "Name Downloaded Audio" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-TEST_F (LinkFlow, AServerNameOfDotsBecomesDownload)
+TEST_F (LinkFlow, ARefusedDownloadLeavesNothingBehind)
 {
-    LoopbackServer server ([] (const LoopbackServer::Request&)
+    struct Case
     {
-        LoopbackServer::Response response;
-        response.headers = { { "Content-Disposition", "attachment; filename=\"..\"" } };
-        response.body = "RIFF";
-        return response;
-    });
-    model().importLink (server.url ("/a/x.wav"));
-    ASSERT_TRUE (waitUntilIdle());
-    const auto folders = excerpts().getChildFile ("Orvanthe Excerpts").findChildFiles (juce::File::findDirectories, false);
-    ASSERT_EQ (folders.size(), 1);
-    EXPECT_TRUE (folders[0].getChildFile ("download").existsAsFile());
-    EXPECT_EQ (folders[0].getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        std::string serverName;
+        const char* refused;
+    };
+    for (const auto& c : { Case { "..", "skipped 1: download" }, Case { "track.exe", "skipped 1: track.exe" },
+             Case { "noise.wav", "skipped 1: noise.wav" } })
+    {
+        LoopbackServer server ([&c] (const LoopbackServer::Request&)
+        {
+            LoopbackServer::Response response;
+            response.headers = serverName (c.serverName);
+            response.body = "RIFF but nothing more";
+            return response;
+        });
+        model().rejectedMessage.reset();
+        model().importLink (server.url ("/a/x.wav"));
+        ASSERT_TRUE (waitUntilIdle());
+        ASSERT_TRUE (dispatchUntil ([this] { return model().rejectedMessage.has_value(); }));
+        EXPECT_EQ (*model().rejectedMessage, c.refused);
+        EXPECT_EQ (leftInExcerpts(), 0)
+            << c.serverName;
+    }
 }
 
 TEST_F (LinkFlow, ADirectLinkThatAnswersWithAPageGoesOnAsAPage)
@@ -256,6 +302,136 @@ TEST_F (LinkFlow, DirectErrorsAreSentences)
     ASSERT_TRUE (waitUntilIdle());
     EXPECT_EQ (model().rejectedMessage.value_or (""), "Couldn't reach that link.");
 }
+
+TEST_F (LinkFlow, AnEndlessBodyStopsAtTheCeiling)
+{
+    LoopbackServer server ([] (const LoopbackServer::Request&)
+    {
+        LoopbackServer::Response response;
+        response.body = std::string (65536, 'e');
+        response.announcedLength = -1;
+        response.endless = true;
+        return response;
+    });
+    model().linkSettings.downloadCeilingBytes = 1 << 20;
+    model().importLink (server.url ("/a/endless.wav"));
+    ASSERT_TRUE (waitUntilIdle());
+    EXPECT_EQ (model().rejectedMessage.value_or (""), "The download is larger than 1.0 MB, so it was stopped.");
+    EXPECT_EQ (leftInExcerpts(), 0);
+}
+
+//==============================================================================
+enum class Transfer
+{
+    direct,
+    tool,
+    report
+};
+
+struct StallCase
+{
+    const char* name;
+    Transfer transfer;
+    std::string body; // sent before the site falls silent
+    const char* status; // what the link field shows meanwhile
+};
+
+/** A site that answers and then falls silent for far longer than the test waits. */
+class StalledSite : public LinkFlow, public ::testing::WithParamInterface<StallCase>
+{
+protected:
+    void SetUp() override
+    {
+        LinkFlow::SetUp();
+        model().linkSettings.toolReleaseBase = server.url ("/yt/");
+        model().linkSettings.reportServerBase = server.url();
+    }
+
+    /** Starts the transfer and waits until it hangs on the silent site. */
+    void startAndWaitForTheStall()
+    {
+        const auto& c = GetParam();
+        if (c.transfer == Transfer::direct)
+            model().importLink (server.url ("/a/b.wav"));
+        else if (c.transfer == Transfer::tool)
+            model().downloadLinkTool ([this] (juce::String result) { toolResult = result; });
+        else
+            model().sendLinkReport ({}, "link", {}, {}, [] (juce::String, juce::String) {});
+        // Part of a body has come once a share of it shows.
+        const bool partOfABody = ! c.body.empty();
+        ASSERT_TRUE (dispatchUntil ([&]
+        {
+            return ! server.requests().empty() && model().linkStatus == c.status
+                && (! partOfABody || model().linkProgress > 0.0);
+        }));
+    }
+
+    LoopbackServer server { [this] (const LoopbackServer::Request&)
+    {
+        LoopbackServer::Response response;
+        response.body = GetParam().body;
+        response.announcedLength = (long long) response.body.size() + 1000;
+        response.silentMs = 120000;
+        return response;
+    } };
+    std::optional<juce::String> toolResult;
+};
+
+class CancelDuringAStall : public StalledSite
+{
+};
+
+class QuitDuringAStall : public StalledSite
+{
+};
+
+TEST_P (CancelDuringAStall, EndsTheWait)
+{
+    const auto& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE (startAndWaitForTheStall());
+
+    model().linkCancel = true;
+    if (c.transfer == Transfer::direct)
+    {
+        ASSERT_TRUE (waitUntilIdle());
+        EXPECT_EQ (model().rejectedMessage.value_or (""), "Cancelled.");
+        EXPECT_EQ (leftInExcerpts(), 0);
+    }
+    else
+    {
+        ASSERT_TRUE (dispatchUntil ([this] { return toolResult.has_value(); }));
+        EXPECT_EQ (*toolResult, "Couldn't download yt-dlp: Cancelled.");
+        EXPECT_EQ (tools().findChildFiles (juce::File::findFiles, true).size(), 0);
+    }
+}
+
+// The site stays silent far longer than the bound, and the idle limit and the report's own limit
+// are longer too.
+TEST_P (QuitDuringAStall, DoesNotWaitForTheSite)
+{
+    ASSERT_NO_FATAL_FAILURE (startAndWaitForTheStall());
+    const auto toolsFolder = tools();
+    listener.reset();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    harness.destroyModel();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 10000.0);
+    EXPECT_EQ (leftInExcerpts(), 0);
+    EXPECT_EQ (toolsFolder.findChildFiles (juce::File::findFiles, true).size(), 0);
+}
+
+const StallCase directHeadersOnly { "directHeadersOnly", Transfer::direct, "", "Contacting the site" };
+const StallCase directPartOfTheBody { "directPartOfTheBody", Transfer::direct, std::string (100000, 'b'),
+                                      "Downloading" };
+const StallCase toolPartOfTheBody { "toolPartOfTheBody", Transfer::tool, std::string (100000, 't'),
+                                    "Downloading yt-dlp" };
+const StallCase reportHeadersOnly { "reportHeadersOnly", Transfer::report, "", "" }; // a report has no cancel
+
+INSTANTIATE_TEST_SUITE_P (LinkFlow, CancelDuringAStall,
+    ::testing::Values (directHeadersOnly, directPartOfTheBody, toolPartOfTheBody),
+    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (LinkFlow, QuitDuringAStall,
+    ::testing::Values (directHeadersOnly, directPartOfTheBody, toolPartOfTheBody, reportHeadersOnly),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (LinkFlow, APastedWavLinkEndsInTheLibrary)
 {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace orvanthe::test
 {
 namespace
@@ -91,9 +94,37 @@ TEST_F (PlayerRecording, ARecordingWithSoundIsNormalisedAndOffered)
 
     EXPECT_FALSE (model.selectedTrackID.has_value());
     EXPECT_EQ (model.importSheetTitle, "Name Recording");
+    EXPECT_FALSE (model.rejectedMessage.has_value()) << "a whole recording comes without news";
     const auto file = model.stagedImports->front().source;
     EXPECT_TRUE (file.getFileName().startsWith ("Recording ")) << file.getFullPathName();
     EXPECT_NEAR (filePeak (file), 0.891f, 1.0e-3f);
+}
+
+TEST_F (PlayerRecording, ADamagedRecordingIsOfferedWithItsDamageTold)
+{
+    auto& model = makeModel();
+    ASSERT_EQ (model.startSystemRecording(), "");
+
+    // While the sound arrives, files of this process may not grow past 64 kB: the recording
+    // (1 s of mono floats, 192 kB) loses its end.
+    rlimit old {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+    play (1.0, 0.5f);
+    const bool damaged = dispatchUntil ([&] { return model.recorder.damageMessage().isNotEmpty(); }, 20000);
+    setrlimit (RLIMIT_FSIZE, &old);
+    std::signal (SIGXFSZ, oldSignal);
+    ASSERT_TRUE (damaged);
+    EXPECT_FALSE (model.rejectedMessage.has_value());
+
+    model.stopSystemRecordingAndImport();
+    ASSERT_TRUE (dispatchUntil ([&] { return ! model.importing; }, 20000));
+    EXPECT_TRUE (model.stagedImports.has_value());
+    EXPECT_EQ (model.rejectedMessage.value_or ("(nothing shown)"),
+        "Part of the recording was lost because it could not be written to disk.");
 }
 
 TEST_F (PlayerRecording, AnEarlierRecordingOfTheSameMinuteKeepsItsFile)

@@ -1,4 +1,5 @@
 #include "PlayerHarness.h"
+#include "engine/AudioOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,51 @@ TEST (PlayerTransport, NothingPlaysWhileTheSystemIsRecorded)
     model.recorder.cancel();
     model.togglePlayPause();
     EXPECT_TRUE (model.playing);
+}
+
+TEST (PlayerTransport, PlayWithoutAnOutputDeviceSaysSoAndMovesNothing)
+{
+    PlayerHarness harness;
+    const auto id = harness.addTrack ("Take", 2.0);
+    auto& model = harness.makeModel();
+    auto& output = AudioOutput::shared();
+
+    // Space on a loaded track, and Space with nothing loaded, which loads the first track to play it.
+    for (const bool loaded : { true, false })
+    {
+        SCOPED_TRACE (loaded ? "loaded" : "nothing loaded");
+        if (loaded)
+        {
+            model.select (id, false);
+            model.seekTo (0.5);
+        }
+        else
+        {
+            model.engine.unload();
+            model.selectedTrackID.reset();
+        }
+        const auto before = model.playhead;
+        model.rejectedMessage.reset();
+
+        // As when the device went away and none could be opened again.
+        output.deviceManager.closeAudioDevice();
+        model.togglePlayPause();
+
+        EXPECT_TRUE (model.engine.isLoaded());
+        EXPECT_FALSE (model.playing);
+        EXPECT_FALSE (model.engine.isPlaying());
+        EXPECT_NEAR (model.playhead, before, 1.0e-6);
+        EXPECT_EQ (model.rejectedMessage.value_or ("(nothing shown)"), "No sound output is available.");
+
+        output.shutdown();
+        ASSERT_TRUE (useFakeSharedOutput (PlayerHarness::sampleRate));
+    }
+
+    // With the device back, the same key plays and says nothing.
+    model.rejectedMessage.reset();
+    model.togglePlayPause();
+    EXPECT_TRUE (model.playing);
+    EXPECT_FALSE (model.rejectedMessage.has_value());
 }
 
 //==============================================================================

@@ -82,10 +82,13 @@ bool ensureDisplay()
         // Xvfb does not know. The test process stands in for the application here.
         juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
 
-        if (const auto* display = std::getenv ("DISPLAY"); display != nullptr && *display != 0)
-            return true;
+        // A server of its own even when a display is at hand: windows of other test processes
+        // on a shared server take the X input focus from this one's at random.
         static PrivateXvfb server;
-        return server.start();
+        if (server.start())
+            return true;
+        const auto* display = std::getenv ("DISPLAY");
+        return display != nullptr && *display != 0;
     }();
     return available;
 }
@@ -98,6 +101,16 @@ juce::MouseEvent mouseEvent (
         juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
         juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component, &component, now,
         position, now, clicks, false };
+}
+
+void mark (juce::Component& component)
+{
+    component.getProperties().set ("orvanthe-test-mark", true);
+}
+
+bool isMarked (const juce::Component& component)
+{
+    return component.getProperties().contains ("orvanthe-test-mark");
 }
 
 juce::Image snapshot (juce::Component& component)

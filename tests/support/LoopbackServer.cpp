@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
 namespace orvanthe::test
 {
 namespace
@@ -24,15 +27,30 @@ int listenOnLoopback (int& port)
     return fd;
 }
 
-void sendAll (int fd, const std::string& data)
+// False when the client went away or the server stops; a client that reads nothing never blocks it.
+bool sendAll (int fd, const std::string& data, const std::atomic<bool>& stopping)
 {
     for (size_t sent = 0; sent < data.size();)
     {
-        const ssize_t n = ::send (fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return; // the client went away
-        sent += (size_t) n;
+        pollfd entry { fd, POLLOUT, 0 };
+        if (stopping)
+            return false;
+        if (::poll (&entry, 1, 20) <= 0)
+            continue;
+        const ssize_t n = ::send (fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN)
+            return false;
+        sent += (size_t) std::max<ssize_t> (n, 0);
     }
+    return true;
+}
+
+// True when the client closed its end (or the connection broke).
+bool clientLeft (int fd, int waitMs)
+{
+    pollfd entry { fd, POLLIN, 0 };
+    char byte;
+    return ::poll (&entry, 1, waitMs) > 0 && ::recv (fd, &byte, 1, MSG_DONTWAIT) <= 0;
 }
 
 const char* reason (int status)
@@ -150,7 +168,15 @@ void LoopbackServer::answer (int connection)
     if (length >= 0)
         head += "Content-Length: " + std::to_string (length) + "\r\n";
     head += "Connection: close\r\n\r\n";
-    sendAll (connection, head + response.body);
+    if (! sendAll (connection, head + response.body, stopping))
+        return;
+    while (response.endless && sendAll (connection, response.body, stopping))
+    {
+    }
+    const auto until = juce::Time::getMillisecondCounterHiRes() + response.silentMs;
+    while (! stopping && juce::Time::getMillisecondCounterHiRes() < until && ! clientLeft (connection, 20))
+    {
+    }
 }
 
 } // namespace orvanthe::test

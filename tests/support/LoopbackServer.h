@@ -14,7 +14,8 @@ namespace orvanthe::test
 {
 
 /** A small HTTP/1.1 server on 127.0.0.1 for tests: one connection at a time, each answered by
-    the handler and closed. Runs on its own thread from construction to destruction.
+    the handler and closed; a response may instead stall or never end, until the client leaves
+    or the server is destroyed. Runs on its own thread from construction to destruction.
 
     Threads: the test thread constructs, asks for addresses and requests, and destroys; the
     server thread accepts and answers. `received` is guarded by `lock`. */
@@ -33,6 +34,8 @@ public:
         std::vector<std::pair<std::string, std::string>> headers; // sent first, in this order
         std::string body;
         long long announcedLength = -2; // Content-Length sent: -2 the body's size, -1 none
+        int silentMs = 0; // after the body, the connection stays open and silent this long (a stalled site)
+        bool endless = false; // the body is sent again and again until the client leaves
     };
 
     using Handler = std::function<Response (const Request&)>;

@@ -1,6 +1,7 @@
 #include "views/ControlBar.h"
 
 #include "TrackFixture.h"
+#include "look/Theme.h"
 #include "tests/support/GuiTesting.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,53 @@ TEST (ControlBarTest, LaysOutOneTwoAndThreeRows)
     EXPECT_EQ (bar.speedReadout.getBounds(), juce::Rectangle<int> (0, 48, 38, 22));
     EXPECT_EQ (bar.zoomSlider.getBounds(), juce::Rectangle<int> (0, 101, 158, 16));
     EXPECT_EQ (bar.loopPill.getX(), 500 - 104);
+}
+
+TEST (ControlBarTest, SeekButtonsAreMirrorImagesAndTheirSignsReadable)
+{
+    BarFixture fixture;
+    ControlBar bar (fixture.model(), false);
+    bar.setSize (1200, 46);
+    for (const auto dark : { false, true })
+    {
+        Theme::darkMode = dark;
+        const auto ink = [dark] (juce::Colour pixel)
+        { return pixel.getAlpha() >= 128 && (dark ? pixel.getBrightness() > 0.6f : pixel.getBrightness() < 0.4f); };
+        const auto inkHeight = [&] (const juce::Image& image, juce::Rectangle<int> area)
+        {
+            juce::Rectangle<int> box;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    if (ink (image.getPixelAt (x, y)))
+                        box = box.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : box.getUnion ({ x, y, 1, 1 });
+            return box.getHeight();
+        };
+        const auto back = test::snapshot (bar.seekBackButton), forward = test::snapshot (bar.seekForwardButton);
+        ASSERT_EQ (back.getWidth(), 30);
+
+        // The arrow heads sit on opposite sides, so the two differ plainly; mirrored they match
+        // except for the digit in the middle, which is not mirrored.
+        int differing = 0, unmirrored = 0, ring = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x)
+            {
+                const bool a = ink (back.getPixelAt (x, y)), mirrored = ink (forward.getPixelAt (29 - x, y));
+                unmirrored += a != ink (forward.getPixelAt (x, y));
+                if (std::abs (x - 15) <= 4 && std::abs (y - 15) <= 5)
+                    continue;
+                differing += a != mirrored;
+                ring += a;
+            }
+        EXPECT_GT (unmirrored, 10) << (dark ? "dark" : "light");
+        EXPECT_LE (differing, 2) << (dark ? "dark" : "light");
+        EXPECT_GT (ring, 60);
+
+        // The digit and the signs beside the semitone slider are as tall as the text around them.
+        EXPECT_GE (inkHeight (back, { 12, 11, 7, 9 }), 6) << (dark ? "dark" : "light");
+        EXPECT_GE (inkHeight (test::snapshot (bar.flatLabel), { 0, 0, 10, 16 }), 11);
+        EXPECT_GE (inkHeight (test::snapshot (bar.sharpLabel), { 0, 0, 10, 16 }), 11);
+    }
+    Theme::darkMode = false;
 }
 
 TEST (ControlBarTest, CompactBarCentresItsContentAndStartsAtZeroWhenNarrow)

@@ -190,8 +190,9 @@ TEST (PianoKeyboardTest, ChipsAreKeptWhileTheHottestNotesStayAndAHeldOneFallsSil
     auto* held = keyboard.chips[0].get();
     held->mouseDown (test::mouseEvent (*held, { 3.0f, 3.0f }));
     EXPECT_TRUE (sounding (model.tonePlayer));
+    test::mark (*held);
     keyboard.refresh();
-    EXPECT_EQ (keyboard.chips[0].get(), held);
+    EXPECT_TRUE (test::isMarked (*keyboard.chips[0]));
     EXPECT_TRUE (sounding (model.tonePlayer));
 
     heat.weights[64] = 1.2;

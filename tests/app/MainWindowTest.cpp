@@ -127,7 +127,9 @@ TEST_F (MainWindowPlacement, HostileStateComesBackOnScreenAndIsWrittenBackSo)
             MainWindow window (nullptr);
             EXPECT_EQ (window.isFullScreen(), row.fullScreen);
             if (! row.fullScreen)
+            {
                 EXPECT_EQ (window.getBounds(), row.bounds);
+            }
         }
         const auto written = parseWindowPlacement (MainWindow::placementFile().loadFileAsString());
         ASSERT_TRUE (written.has_value());

@@ -51,6 +51,9 @@ void MainWindow::setLogoIcon()
 MainWindow::~MainWindow()
 {
     saveWindowState();
+    // The content goes first: taking the menu bar away lays the window out again, and views about
+    // to go need not measure their texts once more (a huge title took seconds).
+    clearContentComponent();
     setMenuBar (nullptr);
 }
 
@@ -82,10 +85,21 @@ juce::File MainWindow::placementFile()
     return LibraryStore::resolveRootDirectory().getChildFile ("window-state.txt");
 }
 
+std::optional<WindowPlacement> MainWindow::acceptedPlacement (const juce::String& stateText)
+{
+    const auto placement = parseWindowPlacement (stateText);
+    if (! placement)
+        return std::nullopt;
+    juce::Array<juce::Rectangle<int>> userAreas;
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        userAreas.add (display.userArea);
+    const auto& limits = *getConstrainer(); // set by applyResizeLimits in the constructor
+    return fitToDisplays (*placement, { limits.getMinimumWidth(), limits.getMinimumHeight() }, userAreas);
+}
+
 void MainWindow::restorePlacement()
 {
-    const auto file = placementFile();
-    const auto placement = parseWindowPlacement (file.existsAsFile() ? file.loadFileAsString() : juce::String());
+    const auto placement = acceptedPlacement (readWindowStateText (placementFile()));
     if (! placement)
     {
         if (const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
@@ -104,10 +118,14 @@ void MainWindow::saveWindowState()
 {
     if (isNativeFullScreen (*this))
         return;
+    // JUCE's state string: "fs " when full screen, the bounds, and on Linux the frame suffix;
+    // kept only as far as the next start would take it.
+    const auto placement = acceptedPlacement (getWindowStateAsString());
+    if (! placement)
+        return;
     const auto file = placementFile();
     file.getParentDirectory().createDirectory();
-    // JUCE's state string: "fs " when full screen, the bounds, and on Linux the frame suffix.
-    file.replaceWithText (getWindowStateAsString());
+    file.replaceWithText (toStateString (*placement));
 }
 
 } // namespace orvanthe

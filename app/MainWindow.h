@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/WindowPlacement.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace orvanthe
@@ -18,7 +20,7 @@ public:
         menu bar model and must outlive the window or be taken back with setMenuBar (nullptr). */
     explicit MainWindow (juce::MenuBarModel* menu);
 
-    /** Writes the placement file, then the framework deletes the main component. */
+    /** Writes the placement file, deletes the main component, then takes the menu bar away. */
     ~MainWindow() override;
 
     void closeButtonPressed() override;
@@ -34,6 +36,8 @@ public:
     static juce::File placementFile();
 
 private:
+    /** The placement a state text holds, as far as this window on these displays takes it. */
+    std::optional<WindowPlacement> acceptedPlacement (const juce::String& stateText);
     void restorePlacement();
     void setLogoIcon();
     void saveWindowState();

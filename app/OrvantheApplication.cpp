@@ -10,6 +10,8 @@
 #include "engine/AudioOutput.h"
 #include "model/LibraryStore.h"
 
+#include <iostream>
+
 namespace orvanthe
 {
 
@@ -36,8 +38,11 @@ void OrvantheApplication::initialise (const juce::String&)
         juce::StringArray paths;
         for (const auto& file : files)
             paths.add (file.getFullPathName());
-        if (! paths.isEmpty())
-            SingleInstance::handOver (socket, paths);
+        if (! paths.isEmpty() && ! SingleInstance::handOver (socket, paths))
+        {
+            std::cerr << "Orvanthe is already running but did not answer; the files were not handed over." << std::endl;
+            setApplicationReturnValue (1);
+        }
         quit();
         return;
     }
@@ -80,9 +85,9 @@ void OrvantheApplication::shutdown()
 {
     if (singleInstance == nullptr)
         return; // a second launch that handed its files over built nothing
+    // The menu bar goes with the window, after its content (MainWindow's destructor).
     if (mainWindow != nullptr)
     {
-        mainWindow->setMenuBar (nullptr);
         auto& model = mainWindow->mainComponent().playerModel();
         model.persistPosition();
         model.store->saveNow();

@@ -4,7 +4,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -12,6 +14,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace orvanthe
 {
@@ -52,6 +56,59 @@ bool writeAll (int fd, const char* data, size_t size)
         size -= (size_t) n;
     }
     return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Connections served at once; more wait in the listen queue.
+constexpr size_t maxClients = 8;
+
+/** One connection being read. */
+struct Client
+{
+    int fd = -1; // -1 once closed
+    Clock::time_point deadline;
+    std::string message;
+};
+
+enum class ReadState
+{
+    more, // the peer may send more
+    complete, // the peer shut down its side: the message is whole
+    failed // an error, or more than any real list of paths
+};
+
+/** Appends what the non-blocking connection holds now. */
+ReadState readAvailable (int fd, std::string& message)
+{
+    char buffer[4096];
+    for (;;)
+    {
+        const auto n = ::recv (fd, buffer, sizeof (buffer), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK ? ReadState::more : ReadState::failed;
+        if (n == 0)
+            return ReadState::complete;
+        message.append (buffer, (size_t) n);
+        if (message.size() > maxMessageBytes)
+            return ReadState::failed;
+    }
+}
+
+/** The next waiting connection, non-blocking, when it comes from this user; else -1. */
+int acceptFromUser (int listenFd)
+{
+    const int connection = ::accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (connection < 0)
+        return -1;
+    ucred peer {};
+    socklen_t length = sizeof (peer);
+    if (getsockopt (connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid())
+        return connection;
+    ::close (connection);
+    return -1;
 }
 
 int connectTo (const sockaddr_un& address)
@@ -131,53 +188,64 @@ SingleInstance::~SingleInstance()
 
 void SingleInstance::run()
 {
+    std::vector<Client> clients;
+    const auto closeClient = [] (Client& client) { ::close (std::exchange (client.fd, -1)); };
     for (;;)
     {
-        pollfd fds[2] { { listenFd, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
-        if (::poll (fds, 2, -1) < 0)
+        const auto now = Clock::now();
+        auto waitMs = -1; // no client: until a connection or the wake-up comes
+        std::vector<pollfd> fds { { wakePipe[0], POLLIN, 0 } };
+        // A full table stops accepting until a client finishes or runs out of time.
+        const bool accepting = clients.size() < maxClients;
+        if (accepting)
+            fds.push_back ({ listenFd, POLLIN, 0 });
+        const auto firstClient = fds.size();
+        for (const auto& client : clients)
         {
-            if (errno == EINTR)
+            fds.push_back ({ client.fd, POLLIN, 0 });
+            const auto left = std::chrono::ceil<std::chrono::milliseconds> (client.deadline - now).count();
+            const auto bounded = (int) std::clamp<long long> (left, 0, messageDeadlineMs);
+            waitMs = waitMs < 0 ? bounded : std::min (waitMs, bounded);
+        }
+
+        if (::poll (fds.data(), (nfds_t) fds.size(), waitMs) < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents != 0)
+            break;
+
+        for (size_t i = 0; i < clients.size(); ++i)
+        {
+            auto& client = clients[i];
+            if (fds[firstClient + i].revents == 0)
                 continue;
-            return;
+            const auto state = readAvailable (client.fd, client.message);
+            if (state == ReadState::complete)
+            {
+                const char receipt = '1';
+                writeAll (client.fd, &receipt, 1);
+                deliver (client.message);
+            }
+            if (state != ReadState::more)
+                closeClient (client);
         }
-        if (fds[1].revents != 0)
-            return;
-        if ((fds[0].revents & POLLIN) == 0)
-            continue;
-        const int connection = ::accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection >= 0)
-        {
-            serve (connection);
-            ::close (connection);
-        }
+
+        const auto later = Clock::now();
+        for (auto& client : clients)
+            if (client.fd >= 0 && later >= client.deadline)
+                closeClient (client); // dropped without a receipt
+        clients.erase (
+            std::remove_if (clients.begin(), clients.end(), [] (const Client& c) { return c.fd < 0; }), clients.end());
+
+        if (accepting && (fds[1].revents & POLLIN) != 0)
+            if (const int connection = acceptFromUser (listenFd); connection >= 0)
+                clients.push_back ({ connection, later + std::chrono::milliseconds (messageDeadlineMs), {} });
     }
+    for (auto& client : clients)
+        closeClient (client);
 }
 
-void SingleInstance::serve (int connection)
+void SingleInstance::deliver (const std::string& message)
 {
-    ucred peer {};
-    socklen_t length = sizeof (peer);
-    if (getsockopt (connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid())
-        return;
-
-    // A peer that stalls must not hold up the next launch for long.
-    setTimeout (connection, SO_RCVTIMEO, 2);
-    std::string message;
-    char buffer[4096];
-    for (;;)
-    {
-        const auto n = ::recv (connection, buffer, sizeof (buffer), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return;
-        if (n == 0)
-            break;
-        message.append (buffer, (size_t) n);
-        if (message.size() > maxMessageBytes)
-            return;
-    }
-
     juce::StringArray paths;
     size_t start = 0;
     for (auto end = message.find ('\0'); end != std::string::npos; end = message.find ('\0', start))
@@ -188,8 +256,6 @@ void SingleInstance::serve (int connection)
         start = end + 1;
     }
 
-    const char receipt = '1';
-    writeAll (connection, &receipt, 1);
     if (! paths.isEmpty())
         juce::MessageManager::callAsync (
             [token = alive, onPaths = handler, paths]

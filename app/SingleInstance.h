@@ -14,7 +14,9 @@ namespace orvanthe
     holds an exclusive lock file and listens on a Unix socket in the user's private temporary
     folder; a second launch finds the lock taken, sends its files as absolute paths, each ended by
     a NUL byte (so any name survives), waits for a one-byte receipt and exits. A connection from
-    another user is refused, checked on the peer's credentials.
+    another user is refused, checked on the peer's credentials. Connections are served side by
+    side, each given `messageDeadlineMs` for its whole message: a client that stalls or dribbles
+    bytes is dropped without a receipt and never holds up a real launch.
 
     Threads: `claim`, the destructor and `handOver` run on the message thread; the listener thread
     accepts connections and posts what it receives to the message thread, where the handler runs.
@@ -25,6 +27,9 @@ class SingleInstance
 public:
     /** Receives the absolute paths a second launch sent. [[ message_thread ]] */
     using PathsHandler = std::function<void (const juce::StringArray&)>;
+
+    /** How long one connection may take to send its whole message. */
+    static constexpr int messageDeadlineMs = 2000;
 
     /** The socket of the instance that runs on the library at `libraryRoot`; an empty File when
         the user's private temporary folder is refused or the name would not fit a socket address. */
@@ -46,7 +51,7 @@ public:
 private:
     SingleInstance() = default;
     void run();
-    void serve (int connection);
+    void deliver (const std::string& message);
 
     int lockFd = -1;
     int listenFd = -1;

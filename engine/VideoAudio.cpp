@@ -1,5 +1,6 @@
 #include "engine/VideoAudio.h"
 
+#include "model/FFmpegAudioFormat.h"
 #include "model/FFmpegHandles.h"
 #include "model/SharedFormatManager.h"
 
@@ -182,10 +183,11 @@ bool copyStream (AVFormatContext* input, const AVStream* source, int64_t movieSt
 class Transcoder
 {
 public:
-    Transcoder (AVFormatContext* in, const AVStream* s, int64_t start, Deadline& d)
+    Transcoder (AVFormatContext* in, const AVStream* s, int64_t start, int64_t mostFrames, Deadline& d)
         : input (in)
         , source (s)
         , movieStart (start)
+        , maxFrames (mostFrames)
         , deadline (d)
     {
     }
@@ -211,7 +213,8 @@ public:
         if (packet == nullptr || decoded == nullptr || fifo == nullptr)
             return false;
 
-        if (! forEachPacket (input, source->index, packet.get(), deadline, [this] (AVPacket* p) { return decode (p); }))
+        if (! forEachPacket (input, source->index, packet.get(), deadline,
+                [this] (AVPacket* p) { return decodedSamples >= maxFrames || decode (p); }))
             return false;
         return decode (nullptr) && drainResampler() && encodeQueued (true) && sendToEncoder (nullptr)
             && decodedSamples > 0 && finishOutput (output);
@@ -221,6 +224,7 @@ private:
     AVFormatContext* input; // not owned, like the stream
     const AVStream* source;
     const int64_t movieStart;
+    const int64_t maxFrames; // of the source: no more sound than the file can hold
     Deadline& deadline;
 
     Codec decoder, encoder;
@@ -310,8 +314,11 @@ private:
             return false;
         if (! matchResampler (frame))
             return false;
-        decodedSamples += frame->nb_samples;
-        return convert (const_cast<const uint8_t**> (frame->extended_data), frame->nb_samples);
+        const auto count = (int) std::min<int64_t> (frame->nb_samples, maxFrames - decodedSamples);
+        if (count <= 0)
+            return true;
+        decodedSamples += count;
+        return convert (const_cast<const uint8_t**> (frame->extended_data), count);
     }
 
     // Sound that starts after the movie gets silence in front; sound before it is cut.
@@ -458,8 +465,8 @@ private:
         for (int c = 0; c < frame.ch_layout.nb_channels; ++c)
         {
             auto* samples = reinterpret_cast<float*> (frame.extended_data[c]);
-            for (int i = 0; i < frame.nb_samples; ++i)
-                samples[i] = std::isfinite (samples[i]) ? std::clamp (samples[i], -1.0f, 1.0f) : 0.0f;
+            zeroNonFinite (samples, frame.nb_samples);
+            juce::FloatVectorOperations::clip (samples, samples, -1.0f, 1.0f, frame.nb_samples);
         }
     }
 
@@ -531,6 +538,10 @@ juce::String extractVideoAudio (const juce::File& video, const juce::File& destF
     if (index < 0)
         return unreadable;
     const AVStream* source = input->streams[index];
+    // The limits a reader of the file keeps to: a damaged header claiming a rate of a few hertz
+    // would otherwise be resampled into hours of sound.
+    if (! MediaLimits::admitsFormat (source->codecpar->sample_rate, source->codecpar->ch_layout.nb_channels))
+        return unreadable;
     for (unsigned int i = 0; i < input->nb_streams; ++i)
         if ((int) i != index)
             input->streams[i]->discard = AVDISCARD_ALL; // the picture is not read at all
@@ -545,7 +556,8 @@ juce::String extractVideoAudio (const juce::File& video, const juce::File& destF
 
     const bool written = isCopyable (source, movieStart)
         ? copyStream (input.get(), source, movieStart, target, deadline)
-        : Transcoder (input.get(), source, movieStart, deadline).run (target);
+        : Transcoder (input.get(), source, movieStart, framesBytesCanHold (*source->codecpar, info.st_size), deadline)
+              .run (target);
     // Copied packets may be damaged beyond decoding: only sound the program can open counts.
     if (! written || openMediaReader (target) == nullptr)
     {

@@ -1,6 +1,7 @@
 #include "model/FFmpegAudioFormat.h"
 
 #include "model/FFmpegHandles.h"
+#include "model/SharedFormatManager.h"
 
 extern "C"
 {
@@ -9,6 +10,7 @@ extern "C"
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace orvanthe
@@ -266,7 +268,7 @@ private:
         if (! isPlainPcm (par.codec_id) || bits <= 0 || par.block_align != bits * par.ch_layout.nb_channels / 8
             || par.block_align <= 0 || firstPacketPos < 0 || size <= firstPacketPos || firstSample != 0)
             return -1;
-        const auto frames = (size - firstPacketPos) / par.block_align;
+        const auto frames = framesBytesCanHold (par, size - firstPacketPos);
         return stream->duration > 0 ? std::min (frames, toSamples (stream->duration)) : frames;
     }
 
@@ -421,6 +423,8 @@ private:
         {
             window.clear();
         }
+        for (int ch = 0; ch < (int) numChannels; ++ch)
+            zeroNonFinite (window.getWritePointer (ch), count);
         windowStart = start;
         windowEnd = av_sat_add64 (start, count);
     }
@@ -500,6 +504,23 @@ private:
 };
 
 } // namespace
+
+juce::int64 framesBytesCanHold (const AVCodecParameters& stream, juce::int64 bytes)
+{
+    // Far beyond any file; keeps the product below within 64 bits.
+    bytes = std::clamp<juce::int64> (bytes, 0, juce::int64 (1) << 48);
+    const auto bitsPerFrame = (juce::int64) av_get_bits_per_sample (stream.codec_id) * stream.ch_layout.nb_channels;
+    if (isPlainPcm (stream.codec_id) && bitsPerFrame > 0 && bitsPerFrame % 8 == 0)
+        return bytes / (bitsPerFrame / 8);
+    return bytes * MediaLimits::maxFramesPerByte;
+}
+
+void zeroNonFinite (float* samples, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (! std::isfinite (samples[i]))
+            samples[i] = 0.0f;
+}
 
 FFmpegAudioFormat::FFmpegAudioFormat()
     : juce::AudioFormat ("FFmpeg",

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+struct AVCodecParameters;
+
 namespace orvanthe
 {
 
@@ -14,6 +16,8 @@ namespace orvanthe
     is the first real frame and the length ends at the last one; reads past the end give zeros.
     Every read gives the samples of a straight decode wherever it starts: a seek lands before the
     target and decodes up to it (AAC's synthesised noise excepted, which no seek can reproduce).
+
+    Samples that decode to NaN or infinity (a damaged float file) read as 0.
 
     A file FFmpeg cannot open, or one without a decodable audio stream, gives no reader.
     It cannot write files.
@@ -44,5 +48,15 @@ public:
         return nullptr;
     }
 };
+
+/** The most frames `bytes` of a stream's data can hold: for plain PCM what they hold at the
+    stream's sample size and channel count, for any other codec MediaLimits::maxFramesPerByte per
+    byte. A reader believes no longer length than this, and video sound extraction writes no
+    more. [[ any_thread ]] */
+juce::int64 framesBytesCanHold (const AVCodecParameters& stream, juce::int64 bytes);
+
+/** Sets NaN and infinite samples to 0: a damaged float file decodes to them, and neither the
+    stretcher, the analyses nor an encoder copes with them. [[ any_thread ]] */
+void zeroNonFinite (float* samples, int count);
 
 } // namespace orvanthe

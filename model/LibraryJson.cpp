@@ -279,7 +279,9 @@ size_t expectedSize (const LibraryDocument& doc)
     size_t size = 4096 + doc.groups.size() * 256;
     for (const auto& track : doc.tracks)
         size += 2048 + track.licks.size() * 384 + track.markers.size() * 192 + track.eq.bands.size() * 192
-              + track.noteGroups.size() * 256 + (size_t) track.notes.getNumBytesAsUTF8();
+            + track.noteGroups.size() * 256
+            + (size_t) (track.notes.getNumBytesAsUTF8() + track.title.getNumBytesAsUTF8()
+                + track.soloist.getNumBytesAsUTF8() + track.instrument.getNumBytesAsUTF8());
     return size;
 }
 

@@ -164,8 +164,9 @@ public:
     static bool isSupportedFile (const juce::File& file);
     /** Folders become the supported files below them, sorted by full path. [[ any_thread ]] */
     static std::vector<juce::File> expand (const std::vector<juce::File>& files);
-    /** [[ any_thread ]] */
-    Staging stageImports (const std::vector<juce::File>& files) const;
+    /** Inspects the files in order; once `shouldStop` holds it stops before the next file and
+        returns what it has, so a job can end promptly when its owner goes. [[ any_thread ]] */
+    Staging stageImports (const std::vector<juce::File>& files, const std::function<bool()>& shouldStop = {}) const;
     static juce::String capitalisedInstrument (const juce::String& text);
     /** A name in Media that does not exist yet: take.mp3, take-2.mp3, take-3.mp3 ... */
     juce::File availableDestination (const juce::String& fileName) const;

@@ -48,11 +48,14 @@ std::vector<juce::File> LibraryStore::expand (const std::vector<juce::File>& fil
     return result;
 }
 
-LibraryStore::Staging LibraryStore::stageImports (const std::vector<juce::File>& files) const
+LibraryStore::Staging LibraryStore::stageImports (
+    const std::vector<juce::File>& files, const std::function<bool()>& shouldStop) const
 {
     Staging staging;
     for (const auto& file : expand (files))
     {
+        if (shouldStop && shouldStop())
+            break;
         const auto info = isSupportedFile (file) ? inspector (file) : std::nullopt;
         if (! info)
         {

@@ -25,10 +25,8 @@ std::unique_ptr<juce::AudioFormatReader> openMediaReader (const juce::File& file
     if (reader == nullptr)
         return nullptr;
 
-    const auto rate = reader->sampleRate;
     const auto length = reader->lengthInSamples;
-    const auto sound = rate >= MediaLimits::minSampleRate && rate <= MediaLimits::maxSampleRate
-        && reader->numChannels >= 1 && reader->numChannels <= MediaLimits::maxChannels && length >= 1
+    const auto sound = MediaLimits::admitsFormat (reader->sampleRate, reader->numChannels) && length >= 1
         && length / MediaLimits::maxFramesPerByte < file.getSize();
     return sound ? std::move (reader) : nullptr;
 }

@@ -21,6 +21,12 @@ inline constexpr double maxSampleRate = 768000.0;
 /** No codec packs more frames than this into one byte of a file (silent FLAC at its largest
     block size comes near 3300). */
 inline constexpr juce::int64 maxFramesPerByte = 4096;
+
+/** True when a sample rate and a channel count are within these limits. */
+inline bool admitsFormat (double sampleRate, juce::int64 channels)
+{
+    return sampleRate >= minSampleRate && sampleRate <= maxSampleRate && channels >= 1 && channels <= maxChannels;
+}
 } // namespace MediaLimits
 
 /** Opens `file` through the shared format manager and checks what its reader claims: a sample

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 namespace orvanthe
 {
@@ -45,6 +46,28 @@ bool liesInside (const juce::File& file, const juce::String& realFolder)
     return parent == realFolder || parent.startsWith (realFolder + "/");
 }
 
+// One hand-over, command line or drop brings at most this many entries; the rest are skipped.
+constexpr size_t maxImportEntries = 10000;
+
+/** The entries without repeats (the first of each full path kept), cut after `limit`; the names
+    of those cut off are added to `skipped`. */
+std::vector<juce::File> distinctEntries (
+    const std::vector<juce::File>& files, size_t limit, std::vector<juce::String>& skipped)
+{
+    std::vector<juce::File> kept;
+    std::set<juce::String> seen;
+    for (const auto& file : files)
+    {
+        if (! seen.insert (file.getFullPathName()).second)
+            continue;
+        if (kept.size() < limit)
+            kept.push_back (file);
+        else
+            skipped.push_back (file.getFileName());
+    }
+    return kept;
+}
+
 struct ImportResult
 {
     std::vector<StagedImport> accepted;
@@ -52,11 +75,13 @@ struct ImportResult
 };
 
 /** The import job's work, on a pool thread: folders expanded, videos' sound extracted into the
-    excerpts folder, files inspected and staged. Reads only files and the store's staging. */
+    excerpts folder, files inspected and staged. Reads only files and the store's staging; stops
+    before the next file once `shouldStop` holds. */
 ImportResult stageFiles (const LibraryStore& library, const std::vector<juce::File>& files,
-    const juce::File& companionVideo, const juce::File& excerpts)
+    const juce::File& companionVideo, const juce::File& excerpts, const std::function<bool()>& shouldStop)
 {
-    const auto expanded = LibraryStore::expand (files);
+    std::vector<juce::String> skipped;
+    const auto expanded = LibraryStore::expand (distinctEntries (files, maxImportEntries, skipped));
     const bool withCompanion = companionVideo.existsAsFile() && expanded.size() == 1;
     const auto realExcerpts = realFolderPath (excerpts);
 
@@ -66,6 +91,8 @@ ImportResult stageFiles (const LibraryStore& library, const std::vector<juce::Fi
 
     for (const auto& file : expanded)
     {
+        if (shouldStop())
+            break;
         if (withCompanion)
         {
             auto sound = file;
@@ -103,30 +130,31 @@ ImportResult stageFiles (const LibraryStore& library, const std::vector<juce::Fi
         }
     }
 
-    auto staging = library.stageImports (queued);
+    auto staging = library.stageImports (queued, shouldStop);
     for (auto& staged : staging.accepted)
         if (const auto found = videoOf.find (staged.source.getFullPathName()); found != videoOf.end())
             staged.video = found->second;
 
     ImportResult result { std::move (staging.accepted), std::move (staging.rejected) };
     result.rejected.insert (result.rejected.end(), failed.begin(), failed.end());
+    result.rejected.insert (result.rejected.end(), skipped.begin(), skipped.end());
     return result;
 }
 
-/** The files, and the companion video, that no accepted import holds on to. */
+/** The files, and the companion video, that no accepted import holds on to, each once. */
 std::vector<StagedImport> unclaimed (
     const std::vector<juce::File>& files, const juce::File& companionVideo, const std::vector<StagedImport>& accepted)
 {
-    const auto claimed = [&accepted] (const juce::File& file)
-    {
-        return std::any_of (accepted.begin(), accepted.end(),
-            [&file] (const StagedImport& staged) { return staged.source == file || staged.video == file; });
-    };
+    // By path, so a list of many thousands is not compared with every accepted file in turn.
+    std::set<juce::String> seen;
+    for (const auto& staged : accepted)
+        for (const auto& file : { staged.source, staged.video })
+            seen.insert (file.getFullPathName());
     std::vector<StagedImport> left;
     for (const auto& file : files)
-        if (! claimed (file))
+        if (seen.insert (file.getFullPathName()).second)
             left.emplace_back().source = file;
-    if (companionVideo != juce::File() && ! claimed (companionVideo))
+    if (companionVideo != juce::File() && seen.insert (companionVideo.getFullPathName()).second)
         left.emplace_back().source = companionVideo;
     return left;
 }
@@ -196,9 +224,13 @@ void PlayerModel::importFiles (
         {
             if (! token->alive)
                 return;
-            auto result = stageFiles (library, files, companionVideo, excerptsFolder());
-            // A refused file of our own (a download that is no sound) is of no further use.
-            deleteExcerptSources (unclaimed (files, companionVideo, result.accepted));
+            // A model going away stops the job at its next file instead of waiting for them all.
+            auto result
+                = stageFiles (library, files, companionVideo, excerptsFolder(), [&token] { return ! token->alive; });
+            // A refused file of our own (a download that is no sound) is of no further use; a job
+            // stopped early has not looked at every file, so it deletes none.
+            if (token->alive)
+                deleteExcerptSources (unclaimed (files, companionVideo, result.accepted));
             juce::MessageManager::callAsync (
                 [weak, generation, sheetTitle, result = std::move (result)]
                 {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
 
@@ -101,6 +103,45 @@ TEST_F (MainWindowPlacement, OffScreenBoundsComeBack)
     MainWindow window (nullptr);
     const auto screen = primaryUserArea();
     EXPECT_TRUE (screen.contains (window.getBounds())) << window.getBounds().toString();
+}
+
+TEST_F (MainWindowPlacement, HostileStateComesBackOnScreenAndIsWrittenBackSo)
+{
+    const auto screen = primaryUserArea();
+    struct Row
+    {
+        const char* text;
+        bool fullScreen;
+        juce::Rectangle<int> bounds;
+    };
+    const Row rows[] = {
+        { "fs -47 -47 2147483647 2147483647", true, screen },
+        { "-2147483000 100 2147483647 600", false, { screen.getX(), 100, screen.getWidth(), 600 } },
+        { "2147483600 2147483600 5000 5000", false, screen },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.text);
+        ASSERT_TRUE (MainWindow::placementFile().replaceWithText (row.text));
+        {
+            MainWindow window (nullptr);
+            EXPECT_EQ (window.isFullScreen(), row.fullScreen);
+            if (! row.fullScreen)
+            {
+                EXPECT_EQ (window.getBounds(), row.bounds);
+            }
+        }
+        const auto written = parseWindowPlacement (MainWindow::placementFile().loadFileAsString());
+        ASSERT_TRUE (written.has_value());
+        EXPECT_EQ (written->fullScreen, row.fullScreen);
+        EXPECT_EQ (written->bounds, row.bounds);
+    }
+
+    // 200 MB, sparse: only its start is read.
+    ASSERT_TRUE (MainWindow::placementFile().replaceWithText ("30 40 900 600 "));
+    ASSERT_EQ (::truncate (MainWindow::placementFile().getFullPathName().toRawUTF8(), 200 << 20), 0);
+    MainWindow window (nullptr);
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (30, 40, 900, 600));
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -35,6 +37,44 @@ struct Received
     }
 };
 
+sockaddr_un addressOf (const juce::File& socket)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto path = socket.getFullPathName().toStdString();
+    std::copy (path.begin(), path.end(), address.sun_path);
+    return address;
+}
+
+/** A same-user client that sends a path one byte every 200 ms and never finishes its message.
+    True when the listener closed the connection without a receipt; false when it answered, or
+    still held the connection after `limitMs` (a bound against a hang only). */
+bool dribbleUntilDropped (const juce::File& socket, int limitMs = 30000)
+{
+    const auto address = addressOf (socket);
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
+    {
+        ::close (fd);
+        return false;
+    }
+    const std::string message ("/music/slow.wav", sizeof ("/music/slow.wav"));
+    bool dropped = false;
+    for (int waited = 0, i = 0; waited < limitMs; waited += 200, ++i)
+    {
+        const bool sent = ::send (fd, &message[(size_t) i % message.size()], 1, MSG_NOSIGNAL) == 1;
+        pollfd readable { fd, POLLIN, 0 };
+        if (! sent || ::poll (&readable, 1, 200) > 0)
+        {
+            char receipt = 0;
+            dropped = ::recv (fd, &receipt, 1, MSG_DONTWAIT) <= 0;
+            break;
+        }
+    }
+    ::close (fd);
+    return dropped;
+}
+
 TEST (SingleInstance, ASecondLaunchHandsItsPathsToTheFirst)
 {
     test::TempFolder temp;
@@ -60,6 +100,41 @@ TEST (SingleInstance, ASecondLaunchHandsItsPathsToTheFirst)
     EXPECT_TRUE (next->isListening());
 }
 
+TEST (SingleInstance, ClientsThatDribbleAreDroppedAndHoldNoOneUp)
+{
+    test::TempFolder temp;
+    const auto socket = temp / "instance.sock";
+    Received received;
+    auto first = SingleInstance::claim (socket, received.handler());
+    ASSERT_NE (first, nullptr);
+
+    // Each byte comes well within any per-read limit; only a limit on the whole message ends them.
+    auto slow = std::async (std::launch::async, [&] { return dribbleUntilDropped (socket); });
+    auto slower = std::async (std::launch::async, [&] { return dribbleUntilDropped (socket); });
+    juce::Thread::sleep (300);
+
+    ASSERT_TRUE (SingleInstance::handOver (socket, { "/music/real.wav" }));
+    ASSERT_TRUE (received.waitForBatches (1));
+    EXPECT_TRUE (slow.get());
+    EXPECT_TRUE (slower.get());
+    // Whatever a dropped client sent would have been posted before its connection closed.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (received.batches, (std::vector<juce::StringArray> { { "/music/real.wav" } }));
+}
+
+TEST (SingleInstance, AHandOverNobodyAnswersFails)
+{
+    test::TempFolder temp;
+    const auto socket = temp / "instance.sock";
+    // Listens but never accepts, like a program that hangs.
+    const auto address = addressOf (socket);
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ (::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+    ASSERT_EQ (::listen (fd, 4), 0);
+    EXPECT_FALSE (SingleInstance::handOver (socket, { "/music/unanswered.wav" }));
+    ::close (fd);
+}
+
 TEST (SingleInstance, RefusesAnotherUser)
 {
     if (::geteuid() != 0)
@@ -74,10 +149,7 @@ TEST (SingleInstance, RefusesAnotherUser)
     ::chmod (temp.path().getFullPathName().toRawUTF8(), 0755);
     ::chmod (socket.getFullPathName().toRawUTF8(), 0666);
 
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const auto path = socket.getFullPathName().toStdString();
-    std::copy (path.begin(), path.end(), address.sun_path);
+    const auto address = addressOf (socket);
 
     const pid_t child = ::fork();
     if (child == 0)

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 
 namespace orvanthe
@@ -149,6 +151,12 @@ const Case cases[] = {
          return made (base, folder.getChildFile ("packets.caf"), { "-c:a", "alac" },
              [] (juce::MemoryBlock& b) { putBigEndian (b, find (b, "alac") + 12, 0x7fffffffu); });
      } },
+    // One flipped bit in the rate: 44100 Hz reads as 172 Hz, which resampled would be minutes.
+    { "CAF whose rate reads 172 Hz", [] (const juce::File& folder, const juce::File& base) {
+         return made (base, folder.getChildFile ("rate.caf"), { "-c:a", "pcm_s16le" },
+             [] (juce::MemoryBlock& b) { b[find (b, "desc") + 13] ^= (char) 0x80; });
+     },
+        false },
     { "FLAC claiming 8 channels", [] (const juce::File& folder, const juce::File& base) {
          return made (base, folder.getChildFile ("channels.flac"), { "-ac", "2", "-c:a", "flac" },
              [] (juce::MemoryBlock& b) { b[20] = (char) ((b[20] & ~0x0e) | (7 << 1)); });
@@ -248,12 +256,15 @@ TEST_P (HostileMedia, IsRefusedOrReadWithinItsTrueLength)
     {
         EXPECT_LE (engine.duration(), (double) mostFrames() / rate);
         driver.start();
-        driver.render (2048);
+        const auto heard = driver.render (2048);
         engine.seekTo (engine.duration() / 2);
-        driver.render (2048);
+        for (const auto& output : { heard, driver.render (2048) })
+            for (const auto& channel : output)
+                ASSERT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float x) { return std::isfinite (x); }));
     }
 
-    if (isVideoFile (file))
+    // Extraction opens whatever FFmpeg opens: what the reader refuses gets no further there.
+    if (isVideoFile (file) || ! GetParam().readable)
     {
         const auto out = folder / "extracted";
         juce::File written;
@@ -272,6 +283,51 @@ TEST_P (HostileMedia, IsRefusedOrReadWithinItsTrueLength)
             EXPECT_EQ (problem, "Couldn't read the audio in " + file.getFileName() + ".");
             EXPECT_EQ (out.getNumberOfChildFiles (juce::File::findFiles), 0);
         }
+    }
+}
+
+// A float file with flipped bytes: NaN and infinities amid sound, read as silence by everything.
+TEST (NonFiniteSamples, ReachNeitherTheAnalysesNorTheDevice)
+{
+    test::TempFolder folder;
+    ASSERT_TRUE (test::useFakeSharedOutput (rate));
+    const auto file = folder / "flipped.wav";
+    const float broken[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity() };
+    const auto isBroken = [] (juce::int64 frame) { return frame % 97 == 5; };
+    const auto sound = [] (juce::int64 frame) { return (float) (0.5 * std::sin ((double) frame * 0.05)); };
+    constexpr juce::int64 frames = 22050;
+    ASSERT_TRUE (test::writeWav (
+        file, rate, 2, frames,
+        [&] (int, juce::int64 frame) { return isBroken (frame) ? broken[frame % 3] : sound (frame); }, 32));
+
+    auto reader = openMediaReader (file);
+    ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (reader->lengthInSamples, frames);
+    juce::AudioBuffer<float> all (2, (int) frames);
+    reader->read (&all, 0, (int) frames, 0, true, true);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < (int) frames; ++i)
+            ASSERT_EQ (all.getSample (ch, i), isBroken (i) ? 0.0f : sound (i)) << "frame " << i;
+
+    const auto loaded = WaveformLoader::load (file, folder / "peaks");
+    ASSERT_TRUE (loaded.has_value());
+    for (const auto* values : { &loaded->peaks.minima, &loaded->peaks.maxima })
+        EXPECT_TRUE (std::all_of (values->begin(), values->end(), [] (float x) { return std::isfinite (x); }));
+    const auto pyramid = WaveformPyramid::build (file, {});
+    ASSERT_NE (pyramid, nullptr);
+    EXPECT_EQ (pyramid->samples[5], 0);
+    EXPECT_EQ (pyramid->samples[5 + 97], 0);
+
+    AudioEngine engine;
+    test::EngineDriver driver (engine, rate);
+    ASSERT_TRUE (engine.load (file, 0.0));
+    driver.start();
+    const auto heard = driver.render (8192);
+    for (const auto& channel : heard)
+    {
+        EXPECT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float x) { return std::isfinite (x); }));
+        EXPECT_GT (*std::max_element (channel.begin(), channel.end()), 0.1f) << "the sound around them plays";
     }
 }
 

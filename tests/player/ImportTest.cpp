@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace orvanthe::test
 {
 namespace
@@ -42,6 +44,28 @@ protected:
         return names;
     }
 
+    /** A model of its own over a library whose inspector is `inspector`. */
+    std::unique_ptr<PlayerModel> modelInspecting (FileInspector inspector)
+    {
+        LibraryStore::Options options;
+        options.root = harness.temp / "Inspected";
+        options.inspector = std::move (inspector);
+        return std::make_unique<PlayerModel> (
+            std::make_unique<LibraryStore> (options), std::make_unique<SilentRecorderSource>());
+    }
+
+    /** `count` empty files named take-00000.wav, take-00001.wav, ... in the user's folder. */
+    std::vector<juce::File> numberedFiles (int count)
+    {
+        std::vector<juce::File> files;
+        for (int i = 0; i < count; ++i)
+        {
+            files.push_back (user.path().getChildFile ("take-" + juce::String (i).paddedLeft ('0', 5) + ".wav"));
+            EXPECT_TRUE (files.back().create());
+        }
+        return files;
+    }
+
     struct Isolation
     {
         Isolation()
@@ -73,6 +97,52 @@ TEST_F (PlayerImport, StagesWhatItCanAndSummarisesTheRest)
     ASSERT_TRUE (model.rejectedMessage.has_value());
     EXPECT_EQ (*model.rejectedMessage, "skipped 2: notes.txt, clip.mp4");
     EXPECT_EQ (model.importSheetTitle, "");
+}
+
+TEST_F (PlayerImport, ARepeatedPathCountsOnceAndALongListIsCut)
+{
+    std::atomic<int> inspected { 0 };
+    auto model = modelInspecting (
+        [&] (const juce::File&)
+        {
+            ++inspected;
+            return std::optional<AudioFileInfo> (AudioFileInfo { 1.0, {}, {} });
+        });
+    const auto distinct = numberedFiles (10003);
+    // One path handed over 100,000 times, then every file once more.
+    std::vector<juce::File> entries (100000, distinct.front());
+    entries.insert (entries.end(), distinct.begin(), distinct.end());
+
+    importAndWait (*model, entries);
+
+    EXPECT_EQ (inspected.load(), 10000);
+    ASSERT_TRUE (model->stagedImports.has_value());
+    EXPECT_EQ (model->stagedImports->size(), 10000u);
+    EXPECT_EQ (model->stagedImports->front().source, distinct.front());
+    EXPECT_EQ (model->stagedImports->back().source, distinct[9999]);
+    ASSERT_TRUE (model->rejectedMessage.has_value());
+    EXPECT_EQ (*model->rejectedMessage, "skipped 3: take-10000.wav, take-10001.wav, take-10002.wav");
+}
+
+TEST_F (PlayerImport, AModelGoingAwayStopsStagingAtTheNextFile)
+{
+    const auto files = numberedFiles (1000);
+    std::atomic<int> inspected { 0 };
+    auto model = modelInspecting (
+        [&] (const juce::File&)
+        {
+            ++inspected;
+            juce::Thread::sleep (10); // all of them: far longer than the model takes to go
+            return std::optional<AudioFileInfo> (AudioFileInfo { 1.0, {}, {} });
+        });
+    model->importFiles (files);
+    for (int i = 0; i < 3000 && inspected == 0; ++i)
+        juce::Thread::sleep (10);
+    ASSERT_GT (inspected.load(), 0);
+
+    model.reset();
+
+    EXPECT_LT (inspected.load(), (int) files.size());
 }
 
 TEST_F (PlayerImport, ANewImportJoinsTheFilesAlreadyWaiting)

@@ -1,5 +1,7 @@
 #include "app/MediaKeys.h"
 
+#include "links/PrivateBus.h"
+
 #include <juce_events/juce_events.h>
 
 #include <gio/gio.h>
@@ -185,21 +187,6 @@ void onWakeSignal (
     }
 }
 
-GDBusConnection* connect (GBusType type)
-{
-    gchar* address = g_dbus_address_get_for_bus_sync (type, nullptr, nullptr);
-    if (address == nullptr)
-        return nullptr;
-    auto* connection = g_dbus_connection_new_for_address_sync (address,
-        static_cast<GDBusConnectionFlags> (
-            G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    g_free (address);
-    if (connection != nullptr)
-        g_dbus_connection_set_exit_on_close (connection, false);
-    return connection;
-}
-
 void subscribe (GDBusConnection* connection, const char* sender, const char* interfaceName, const char* member)
 {
     const auto id = g_dbus_connection_signal_subscribe (connection, sender, interfaceName, member, nullptr, nullptr,
@@ -223,10 +210,10 @@ bool requestName (const juce::String& name)
 
 bool publish()
 {
-    sessionBus = connect (G_BUS_TYPE_SESSION);
+    sessionBus = links::connectPrivately (G_BUS_TYPE_SESSION);
     if (sessionBus == nullptr)
         return false;
-    systemBus = connect (G_BUS_TYPE_SYSTEM);
+    systemBus = links::connectPrivately (G_BUS_TYPE_SYSTEM);
 
     busContext = g_main_context_new();
     busLoop = g_main_loop_new (busContext, false);

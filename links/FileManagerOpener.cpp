@@ -1,6 +1,7 @@
 #include "links/FileManagerOpener.h"
 
 #include "links/BrowserOpener.h"
+#include "links/PrivateBus.h"
 
 #include <gio/gio.h>
 
@@ -14,26 +15,9 @@ namespace
 // A file manager started by the bus for this request may take a while to come up.
 constexpr int busTimeoutMs = 10000;
 
-/** A connection of its own to the session bus, so no other user of the shared one is disturbed;
-    null without a session bus. */
-GDBusConnection* connectToSessionBus()
-{
-    gchar* address = g_dbus_address_get_for_bus_sync (G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (address == nullptr)
-        return nullptr;
-    auto* connection = g_dbus_connection_new_for_address_sync (address,
-        static_cast<GDBusConnectionFlags> (
-            G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    g_free (address);
-    if (connection != nullptr)
-        g_dbus_connection_set_exit_on_close (connection, false);
-    return connection;
-}
-
 bool askFileManager (const std::string& uri, int timeoutMs)
 {
-    auto* connection = connectToSessionBus();
+    auto* connection = connectPrivately (G_BUS_TYPE_SESSION);
     if (connection == nullptr)
         return false;
 

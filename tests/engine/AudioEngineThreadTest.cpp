@@ -24,21 +24,26 @@ class AudioEngineThreadTest : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE (test::useFakeSharedOutput (rate)); }
 
+    /** Ten seconds of a constant level, so every block the device takes is either sound or a gap. */
+    juce::File dcFile() const
+    {
+        test::SyntheticSource source;
+        source.frames = (juce::int64) (10 * rate);
+        source.sample = [] (int, juce::int64) { return 0.5f; };
+        const auto file = folder.path().getChildFile ("dc.synth");
+        test::makeSyntheticFile (file, source);
+        return file;
+    }
+
     test::TempFolder folder;
 };
 
 TEST_F (AudioEngineThreadTest, APreemptedProducerNeverCostsTheCallbackABlock)
 {
-    test::SyntheticSource source;
-    source.frames = (juce::int64) (10 * rate);
-    source.sample = [] (int, juce::int64) { return 0.5f; };
-    const auto file = folder.path().getChildFile ("dc.synth");
-    test::makeSyntheticFile (file, source);
-
     AudioEngine engine;
     // Blocks as long as the producer's, so that it keeps producing while the device takes.
     test::EngineDriver driver (engine, rate, 4096);
-    ASSERT_TRUE (engine.load (file, 0.0));
+    ASSERT_TRUE (engine.load (dcFile(), 0.0));
 
     // Each time the producer has written a block but not yet published it, the device asks
     // for audio right then, on that thread: the queued audio must play.
@@ -111,15 +116,9 @@ TEST_F (AudioEngineThreadTest, ADeviceThreadRacesTheProducerAndTheMessageThreadS
 
 TEST_F (AudioEngineThreadTest, APausedProducerSleepsAndPlayWakesItToKeepTheQueueFilled)
 {
-    test::SyntheticSource source;
-    source.frames = (juce::int64) (10 * rate);
-    source.sample = [] (int, juce::int64) { return 0.5f; };
-    const auto file = folder.path().getChildFile ("dc.synth");
-    test::makeSyntheticFile (file, source);
-
     AudioEngine engine;
     test::EngineDriver driver (engine, rate, 4096);
-    ASSERT_TRUE (engine.load (file, 0.0));
+    ASSERT_TRUE (engine.load (dcFile(), 0.0));
     std::atomic<int> writes { 0 };
     AudioEngineProbe::afterRingWrite (engine, [&] { ++writes; });
     driver.start();

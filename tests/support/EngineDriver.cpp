@@ -42,8 +42,13 @@ Channels EngineDriver::render (int frames)
 
     for (int done = 0; done < frames; done += blockSize)
     {
-        if (engine.isPlaying() && engine.position() < engine.duration())
-            engine.play();
+        {
+            // Held across the check and the play: the producer reaching the end in between would
+            // be started again, and report the end a second time.
+            const std::lock_guard<std::recursive_mutex> producerHeldOff (AudioEngineProbe::producerMutex (engine));
+            if (engine.isPlaying() && engine.position() < engine.duration())
+                engine.play();
+        }
 
         const auto out = block();
 

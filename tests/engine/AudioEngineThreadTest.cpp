@@ -47,11 +47,15 @@ TEST_F (AudioEngineThreadTest, APreemptedProducerNeverCostsTheCallbackABlock)
 
     // Each time the producer has written a block but not yet published it, the device asks
     // for audio right then, on that thread: the queued audio must play.
-    std::atomic<bool> armed { false };
+    // Armed before Play: armed after it, a producer woken at once can fill the queue first and
+    // then never write again, since nothing else takes from it. Only the producer's own writes
+    // count; play()'s pre-fill on this thread comes before the device plays.
+    std::atomic<bool> armed { true };
+    const auto testThread = std::this_thread::get_id();
     std::atomic<int> busy { 0 }, calls { 0 }, silent { 0 };
     AudioEngineProbe::afterRingWrite (engine, [&] {
         ++busy;
-        if (armed)
+        if (armed && std::this_thread::get_id() != testThread)
         {
             const auto out = driver.block();
             ++calls;
@@ -61,7 +65,6 @@ TEST_F (AudioEngineThreadTest, APreemptedProducerNeverCostsTheCallbackABlock)
         --busy;
     });
     driver.start();
-    armed = true;
     EXPECT_TRUE (test::dispatchUntil ([&] { return calls.load() >= 20; }, 30000));
     armed = false;
     while (busy.load() > 0)

@@ -1,4 +1,5 @@
 #include "app/MediaKeys.h"
+#include "links/PrivateBus.h"
 #include "tests/support/MediaFixtures.h"
 
 #include <juce_events/juce_events.h>
@@ -144,12 +145,7 @@ struct SignalRecorder
 {
     SignalRecorder()
     {
-        gchar* address = g_dbus_address_get_for_bus_sync (G_BUS_TYPE_SESSION, nullptr, nullptr);
-        connection = g_dbus_connection_new_for_address_sync (address,
-            static_cast<GDBusConnectionFlags> (
-                G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-        g_free (address);
+        connection = links::connectPrivately (G_BUS_TYPE_SESSION);
         subscription = g_dbus_connection_signal_subscribe (connection, nullptr, "org.freedesktop.DBus.Properties",
             "PropertiesChanged", "/org/mpris/MediaPlayer2", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
         // A round trip after the match rule was sent: the bus has it before anything is emitted.

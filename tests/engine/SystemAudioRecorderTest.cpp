@@ -1,6 +1,7 @@
 #include "engine/SystemAudioRecorder.h"
 
 #include "model/PrivateTempFolder.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/PrivatePulseServer.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/TestFiles.h"
@@ -8,9 +9,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -301,12 +300,8 @@ TEST_F (FakeRecorderTest, StartStopAndCancelKeepTheirPromises)
 TEST_F (FakeRecorderTest, AFailedDiskWriteMarksTheRecordingDamaged)
 {
     // Files of this process may not grow past 64 kB while the limit holds.
-    rlimit old {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
-    const auto oldSignal = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+    test::FileSizeLimit limit (64 * 1024);
+    ASSERT_TRUE (limit.isHeld());
 
     make (48000, 2);
     ASSERT_EQ (recorder->start(), "");
@@ -314,8 +309,7 @@ TEST_F (FakeRecorderTest, AFailedDiskWriteMarksTheRecordingDamaged)
         source->play (4800, ramp);
     recorder->stop();
 
-    setrlimit (RLIMIT_FSIZE, &old);
-    std::signal (SIGXFSZ, oldSignal);
+    limit.lift();
     EXPECT_EQ (recorder->damageMessage(),
                "Part of the recording was lost because it could not be written to disk.");
 

@@ -1,4 +1,5 @@
 #include "links/FileManagerOpener.h"
+#include "links/PrivateBus.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/TestFiles.h"
 
@@ -74,12 +75,7 @@ class FakeFileManager
 public:
     FakeFileManager()
     {
-        gchar* address = g_dbus_address_get_for_bus_sync (G_BUS_TYPE_SESSION, nullptr, nullptr);
-        connection = g_dbus_connection_new_for_address_sync (address,
-            static_cast<GDBusConnectionFlags> (
-                G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-        g_free (address);
+        connection = links::connectPrivately (G_BUS_TYPE_SESSION);
         if (connection == nullptr)
             return;
 

@@ -1,11 +1,9 @@
 #include "PlayerHarness.h"
 #include "model/SharedFormatManager.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/UserFolders.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace orvanthe::test
 {
@@ -107,16 +105,11 @@ TEST_F (PlayerRecording, ADamagedRecordingIsOfferedWithItsDamageTold)
 
     // While the sound arrives, files of this process may not grow past 64 kB: the recording
     // (1 s of mono floats, 192 kB) loses its end.
-    rlimit old {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
-    const auto oldSignal = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+    test::FileSizeLimit limit (64 * 1024);
+    ASSERT_TRUE (limit.isHeld());
     play (1.0, 0.5f);
     const bool damaged = dispatchUntil ([&] { return model.recorder.damageMessage().isNotEmpty(); }, 20000);
-    setrlimit (RLIMIT_FSIZE, &old);
-    std::signal (SIGXFSZ, oldSignal);
+    limit.lift();
     ASSERT_TRUE (damaged);
     EXPECT_FALSE (model.rejectedMessage.has_value());
 

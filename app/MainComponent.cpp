@@ -46,8 +46,8 @@ juce::Point<int> MainComponent::minimumSize (bool notesPanelVisible, bool eqPane
     return { notesPanelVisible ? 1080 : 850, 520 + (eqPanelVisible ? 181 : 0) + (keyboardVisible ? 85 : 0) };
 }
 
-MainComponent::MainComponent()
-    : model (std::make_unique<PlayerModel> (nullptr)),
+MainComponent::MainComponent (std::unique_ptr<LibraryStore> store)
+    : model (std::make_unique<PlayerModel> (std::move (store))),
       sidebar (std::make_unique<Sidebar> (*model, model->recordingAvailable())),
       waveformPanel (std::make_unique<WaveformPanel> (*model)),
       notesPanel (std::make_unique<NotesPanel> (*model)),

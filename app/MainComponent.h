@@ -41,7 +41,8 @@ public:
     /** The smallest window the visible panels fit in. */
     static juce::Point<int> minimumSize (bool notesPanelVisible, bool eqPanelVisible, bool keyboardVisible);
 
-    MainComponent();
+    /** The player works on `store`, or on the library of this run when none is given. */
+    explicit MainComponent (std::unique_ptr<LibraryStore> store = nullptr);
     ~MainComponent() override;
 
     PlayerModel& playerModel() const { return *model; }

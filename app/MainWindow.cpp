@@ -9,12 +9,12 @@
 
 namespace orvanthe
 {
-MainWindow::MainWindow (juce::MenuBarModel* menu)
+MainWindow::MainWindow (juce::MenuBarModel* menu, std::unique_ptr<LibraryStore> store)
     : juce::DocumentWindow ("Orvanthe", Theme::windowBackground(), juce::DocumentWindow::allButtons, false)
 {
     setUsingNativeTitleBar (true);
     setMenuBar (menu);
-    auto owned = std::make_unique<MainComponent>();
+    auto owned = std::make_unique<MainComponent> (std::move (store));
     content = owned.get();
     setContentOwned (owned.release(), true);
     setResizable (true, false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/WindowPlacement.h"
+#include "model/LibraryStore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,8 +18,9 @@ class MainWindow : public juce::DocumentWindow
 {
 public:
     /** Builds, places and shows the window; `menu` (optional, not owned) is the application's
-        menu bar model and must outlive the window or be taken back with setMenuBar (nullptr). */
-    explicit MainWindow (juce::MenuBarModel* menu);
+        menu bar model and must outlive the window or be taken back with setMenuBar (nullptr).
+        The player works on `store`, or on the library of this run when none is given. */
+    explicit MainWindow (juce::MenuBarModel* menu, std::unique_ptr<LibraryStore> store = nullptr);
 
     /** Writes the placement file, deletes the main component, then takes the menu bar away. */
     ~MainWindow() override;

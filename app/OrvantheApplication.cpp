@@ -10,6 +10,7 @@
 #include "engine/AudioOutput.h"
 #include "model/LibraryStore.h"
 
+#include <future>
 #include <iostream>
 
 namespace orvanthe
@@ -54,13 +55,19 @@ void OrvantheApplication::initialise (const juce::String&)
                 app->systemRequestedQuit();
         });
 
-    AppFonts::registerBundledFonts();
+    // The library and the installed fonts are read while JUCE connects to the display and sets
+    // its desktop up, which is mostly waiting; each would otherwise hold the window back as long.
+    auto store = std::async (std::launch::async,
+        [] { return std::make_unique<LibraryStore> (LibraryStore::optionsForThisRun()); });
+    auto families = std::async (std::launch::async, &AppFonts::installedPreferredFamilies);
+    juce::Desktop::getInstance();
+    AppFonts::registerBundledFonts (families.get());
     lookAndFeel = std::make_unique<OrvantheLookAndFeel>();
     lookAndFeel->setCompositingManager (compositingManagerWindow());
     juce::Desktop::getInstance().setDefaultLookAndFeel (lookAndFeel.get());
     tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
     lookAndFeel->preparePopupWindow (*tooltipWindow);
-    mainWindow = std::make_unique<MainWindow> (this);
+    mainWindow = std::make_unique<MainWindow> (this, store.get());
     // The model has read the library's dark-mode setting by now.
     lookAndFeel->applyTheme();
     mainWindow->sendLookAndFeelChange();

@@ -65,7 +65,12 @@ juce::StringArray installedOf (const juce::StringArray& families)
 void AppFonts::registerBundledFonts()
 {
     if (! registered)
-        registerBundledFonts (installedOf (preferredFamilies));
+        registerBundledFonts (installedPreferredFamilies());
+}
+
+juce::StringArray AppFonts::installedPreferredFamilies()
+{
+    return installedOf (preferredFamilies);
 }
 
 void AppFonts::registerBundledFonts (const juce::StringArray& installedFamilies)

@@ -8,7 +8,8 @@ namespace orvanthe
 /** The only way the program makes fonts. Once per run it decides the family it writes in: the
     system's "Lucida Grande" when that is installed, otherwise the JetBrains Mono faces the
     program carries in three weights, each backed by the carried DejaVu Sans for characters it
-    lacks (see CarriedTypeface). Signs come from DejaVu Sans alone (signFont). Message thread only. */
+    lacks (see CarriedTypeface). Signs come from DejaVu Sans alone (signFont). Message thread only,
+    but for installedPreferredFamilies. */
 namespace AppFonts
 {
 enum class Weight
@@ -21,6 +22,11 @@ enum class Weight
 /** Loads the carried faces and picks the family from the installed ones; later calls return
     at once until releaseBundledFonts. */
 void registerBundledFonts();
+
+/** Which of the families the program prefers fontconfig knows: a query of some milliseconds,
+    which the start-up makes beside other work and hands to registerBundledFonts.
+    [[ any_thread ]] */
+juce::StringArray installedPreferredFamilies();
 
 /** The same with the list of installed family names given, so tests can pretend a family is
     installed. */

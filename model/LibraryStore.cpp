@@ -5,6 +5,10 @@
 #include "model/LibraryJson.h"
 
 #include <cstdlib>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unordered_set>
 
 namespace orvanthe
 {
@@ -132,6 +136,33 @@ juce::File LibraryStore::waveformCacheFile (const Track& track) const
 bool LibraryStore::fileExists (const Track& track) const
 {
     return isBareFileName (track.fileName) && mediaFile (track).existsAsFile();
+}
+
+std::set<juce::Uuid> LibraryStore::tracksWithoutMedia() const
+{
+    // The names in Media/ that are not folders, links followed as existsAsFile follows them.
+    std::unordered_set<std::string> present;
+    if (auto* folder = opendir (mediaFolder().getFullPathName().toRawUTF8()))
+    {
+        while (const auto* entry = readdir (folder))
+        {
+            bool counts = entry->d_type != DT_DIR;
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+            {
+                struct stat info {};
+                counts = fstatat (dirfd (folder), entry->d_name, &info, 0) == 0 && ! S_ISDIR (info.st_mode);
+            }
+            if (counts)
+                present.insert (entry->d_name);
+        }
+        closedir (folder);
+    }
+
+    std::set<juce::Uuid> missing;
+    for (const auto& track : doc.tracks)
+        if (! isBareFileName (track.fileName) || present.count (track.fileName.toStdString()) == 0)
+            missing.insert (track.id);
+    return missing;
 }
 
 // Edits -------------------------------------------------------------------------------------

@@ -20,9 +20,11 @@ namespace orvanthe
     listeners synchronously. When the document fails to load, the store works on in memory
     for the rest of the run but never writes.
 
-    Threads: everything runs on the message thread, except the staging helpers
-    (expand, stageImports, isSupportedFile), which workers may call: they use only the root
-    folder and the inspector, neither of which changes after construction. */
+    Threads: the constructor may run on any thread (the start-up reads the library beside other
+    work) and starts no timer; once the store is handed over, everything runs on the message
+    thread, except the staging helpers (expand, stageImports, isSupportedFile), which workers may
+    call: they use only the root folder and the inspector, neither of which changes after
+    construction. */
 class LibraryStore : private juce::Timer
 {
 public:
@@ -97,6 +99,9 @@ public:
     juce::File waveformCacheFile (const Track& track) const;
     /** The media file exists and is not a folder. */
     bool fileExists (const Track& track) const;
+    /** The tracks for which fileExists is false, from one listing of Media/ rather than a
+        look-up per track. */
+    std::set<juce::Uuid> tracksWithoutMedia() const;
     /** A name read from the document may only name a file directly inside Media/:
         not empty, not "." or "..", no separator. */
     static bool isBareFileName (const juce::String& name);

@@ -166,12 +166,7 @@ void PlayerModel::filesRejected (const std::vector<juce::String>&) { }
 void PlayerModel::refreshMissingTracks()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    std::set<juce::Uuid> missing;
-
-    for (const auto& track : store->document().tracks)
-        if (! store->fileExists (track))
-            missing.insert (track.id);
-
+    auto missing = store->tracksWithoutMedia();
     if (missing == missingTracks)
         return;
 

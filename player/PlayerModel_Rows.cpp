@@ -106,6 +106,7 @@ std::vector<SidebarRowItem> PlayerModel::sidebarRows() const
     }
 
     const auto& doc = store->document();
+    rows.reserve (doc.groups.size() + doc.tracks.size());
     std::set<juce::Uuid> grouped;
     for (const auto& group : doc.groups)
     {

@@ -336,6 +336,9 @@ TEST (LibraryStore, MediaNamesAreUsedOnlyAsBareNamesInsideMedia)
     juce::File (media.getFullPathName() + "/~x.wav").create(); // getChildFile would expand "~x"
     media.getChildFile ("dir").createDirectory();
     tmp.path().getChildFile ("outside.wav").create();
+    media.getChildFile ("x.wav").createSymbolicLink (media.getChildFile ("linked.wav"), false);
+    media.getChildFile ("gone.wav").createSymbolicLink (media.getChildFile ("dangling.wav"), false);
+    media.getChildFile ("dir").createSymbolicLink (media.getChildFile ("linked-dir"), false);
 
     struct Case
     {
@@ -345,7 +348,8 @@ TEST (LibraryStore, MediaNamesAreUsedOnlyAsBareNamesInsideMedia)
     const Case cases[] = {
         { "x.wav", true }, { "~x.wav", true }, { "dir", false }, { "", false }, { ".", false },
         { "..", false }, { "../outside.wav", false }, { "/etc/passwd", false }, { "dir/../x.wav", false },
-        { "~", false }, { "missing.wav", false },
+        { "~", false }, { "missing.wav", false }, { "linked.wav", true }, { "dangling.wav", false },
+        { "linked-dir", false }, { "X.wav", false },
     };
     for (const auto& c : cases)
     {
@@ -353,6 +357,8 @@ TEST (LibraryStore, MediaNamesAreUsedOnlyAsBareNamesInsideMedia)
         t.fileName = c.name;
         t.videoFileName = c.name;
         EXPECT_EQ (store.fileExists (t), c.exists) << c.name;
+        store.document().tracks = { t };
+        EXPECT_EQ (store.tracksWithoutMedia().count (t.id), c.exists ? 0u : 1u) << c.name;
         const auto file = store.mediaFile (t);
         if (juce::String (c.name).isNotEmpty())
         {

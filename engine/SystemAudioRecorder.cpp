@@ -1,5 +1,6 @@
 #include "engine/SystemAudioRecorder.h"
 
+#include "engine/PulseLibrary.h"
 #include "model/PrivateTempFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -37,6 +38,8 @@ public:
     juce::String open (double& sampleRate, int& channels) override
     {
         close();
+        if (! pulse::loadLibrary())
+            return unreachableText;
         loop = pa_threaded_mainloop_new();
         if (loop == nullptr || pa_threaded_mainloop_start (loop) < 0)
             return unreachableText;

@@ -1,5 +1,6 @@
 #include "links/HttpStream.h"
 
+#include "links/CurlLibrary.h"
 #include "links/Utf8Text.h"
 
 #include <curl/curl.h>
@@ -27,7 +28,7 @@ struct UrlParts
 UrlParts partsOf (const juce::String& url)
 {
     UrlParts parts;
-    CURLU* handle = curl_url();
+    CURLU* handle = curl::loadLibrary() ? curl_url() : nullptr;
     if (handle == nullptr)
         return parts;
     if (curl_url_set (handle, CURLUPART_URL, url.toRawUTF8(), 0) == CURLUE_OK)
@@ -120,7 +121,7 @@ HttpStream::HttpStream (HttpRequest request)
     , stop (std::move (request.stop))
     , idleLimitMs (request.idleTimeoutMs)
 {
-    static const bool initialised = curl_global_init (CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    static const bool initialised = curl::loadLibrary() && curl_global_init (CURL_GLOBAL_DEFAULT) == CURLE_OK;
     const auto parts = partsOf (request.url);
     const bool loopback = isLoopbackHost (parts.host);
     const bool allowed = parts.scheme == "https" || (parts.scheme == "http" && (loopback || ! request.secureOnly));

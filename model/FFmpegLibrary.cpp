@@ -13,11 +13,9 @@ extern "C"
 #include <libswscale/swscale.h>
 }
 
+#include "model/SharedLibrary.h"
+
 #include <array>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <dlfcn.h>
 
 namespace orvanthe::ffmpeg
 {
@@ -33,43 +31,16 @@ enum Library
     swscale
 };
 
-// The major versions of the headers compiled against: a library of another major version has
-// another interface.
-constexpr std::array<const char*, 5> sonames {
-    "libavutil.so." AV_STRINGIFY (LIBAVUTIL_VERSION_MAJOR),
-    "libavcodec.so." AV_STRINGIFY (LIBAVCODEC_VERSION_MAJOR),
-    "libavformat.so." AV_STRINGIFY (LIBAVFORMAT_VERSION_MAJOR),
-    "libswresample.so." AV_STRINGIFY (LIBSWRESAMPLE_VERSION_MAJOR),
-    "libswscale.so." AV_STRINGIFY (LIBSWSCALE_VERSION_MAJOR),
-};
-
-struct Handles
+const std::array<SharedLibrary, 5>& libraries()
 {
-    Handles()
-    {
-        for (size_t i = 0; i < sonames.size(); ++i)
-            opened[i] = dlopen (sonames[i], RTLD_LAZY | RTLD_LOCAL);
-    }
-
-    std::array<void*, 5> opened {};
-};
-
-const Handles& handles()
-{
-    static const Handles instance;
-    return instance;
-}
-
-void* resolve (Library library, const char* name)
-{
-    void* const handle = handles().opened[(size_t) library];
-    void* const symbol = handle != nullptr ? dlsym (handle, name) : nullptr;
-    if (symbol == nullptr)
-    {
-        std::fprintf (stderr, "orvanthe: %s has no %s\n", sonames[(size_t) library], name);
-        std::abort();
-    }
-    return symbol;
+    static const std::array<SharedLibrary, 5> opened {
+        SharedLibrary ("libavutil.so." AV_STRINGIFY (LIBAVUTIL_VERSION_MAJOR)),
+        SharedLibrary ("libavcodec.so." AV_STRINGIFY (LIBAVCODEC_VERSION_MAJOR)),
+        SharedLibrary ("libavformat.so." AV_STRINGIFY (LIBAVFORMAT_VERSION_MAJOR)),
+        SharedLibrary ("libswresample.so." AV_STRINGIFY (LIBSWRESAMPLE_VERSION_MAJOR)),
+        SharedLibrary ("libswscale.so." AV_STRINGIFY (LIBSWSCALE_VERSION_MAJOR)),
+    };
+    return opened;
 }
 
 // A parameter of function type, named.
@@ -79,23 +50,16 @@ template <typename T> using Type = T;
 
 bool loadLibraries()
 {
-    for (auto* handle : handles().opened)
-        if (handle == nullptr)
+    for (const auto& library : libraries())
+        if (! library.isOpen())
             return false;
     return true;
 }
 
 } // namespace orvanthe::ffmpeg
 
-// Each forwarder finds its function once. Its definition must match the declaration in FFmpeg's
-// header, or the compiler refuses it.
 #define FORWARD(library, result, name, parameters, arguments)                                                          \
-    extern "C" result name parameters                                                                                  \
-    {                                                                                                                  \
-        static const auto real                                                                                         \
-            = reinterpret_cast<decltype (&name)> (orvanthe::ffmpeg::resolve (orvanthe::ffmpeg::library, #name));       \
-        return real arguments;                                                                                         \
-    }
+    ORVANTHE_FORWARD (orvanthe::ffmpeg::libraries()[orvanthe::ffmpeg::library], result, name, parameters, arguments)
 
 using orvanthe::ffmpeg::Type;
 
@@ -176,3 +140,5 @@ FORWARD (swscale, void, sws_freeContext, (SwsContext* a), (a))
 FORWARD (swscale, SwsContext*, sws_getCachedContext, (SwsContext* a, int b, int c, AVPixelFormat d, int e, int f, AVPixelFormat g, int h, SwsFilter* i, SwsFilter* j, const double* k), (a, b, c, d, e, f, g, h, i, j, k))
 FORWARD (swscale, int, sws_scale, (SwsContext* a, const uint8_t* const* b, const int* c, int d, int e, uint8_t* const* f, const int* g), (a, b, c, d, e, f, g))
 // clang-format on
+
+#undef FORWARD

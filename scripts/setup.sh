@@ -7,7 +7,7 @@ packages=(
   # toolchain
   cmake g++ make ninja-build pkg-config clang-14 libclang-rt-14-dev
   # JUCE and the system codecs it is built against
-  juce-modules-source libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
+  juce-modules-source zlib1g-dev libpng-dev libjpeg-dev
   libcurl4-openssl-dev libasound2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
   # libraries the program calls

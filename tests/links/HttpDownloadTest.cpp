@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace orvanthe
 {
 namespace
@@ -229,6 +231,37 @@ TEST (Http, FollowsRedirectsAndReportsTheFinalAnswer)
     ASSERT_NE (stream, nullptr) << error;
     EXPECT_EQ (stream->status(), 200);
     EXPECT_FALSE (stream->headers().containsKey ("X-Old"));
+}
+
+// Each kind of option reaches libcurl as the type it reads: text and the header list (pointers),
+// the body's size (curl_off_t; a body with a NUL byte arrives whole only by its size), limits
+// (long) and the reply's callbacks (function pointers); and each kind of answer comes back.
+TEST (Http, SendsTheRequestAsAskedAndReadsTheAnswer)
+{
+    LoopbackServer server ([] (const LoopbackServer::Request&) { return answer (201, "reply"); });
+    const std::string body ("a\0b", 3);
+    links::HttpRequest request;
+    request.url = server.url ("/post");
+    request.post = true;
+    request.body = body;
+    request.headers.add ("X-Test: 1");
+    request.totalTimeoutMs = 60000;
+    juce::String error;
+    const auto stream = links::open (request, error);
+    ASSERT_NE (stream, nullptr) << error;
+    EXPECT_EQ (stream->status(), 201);
+    EXPECT_EQ (stream->getTotalLength(), 5);
+    std::string reply;
+    EXPECT_TRUE (stream->readAll (reply, 100));
+    EXPECT_EQ (reply, "reply");
+
+    const auto received = server.requests();
+    ASSERT_EQ (received.size(), 1u);
+    EXPECT_EQ (received[0].method, "POST");
+    EXPECT_EQ (received[0].body, body);
+    const auto& headers = received[0].headers;
+    for (const auto& expected : { std::pair<std::string, std::string> { "X-Test", "1" }, { "User-Agent", "Orvanthe" } })
+        EXPECT_NE (std::find (headers.begin(), headers.end(), expected), headers.end()) << expected.first;
 }
 
 TEST (Http, SecureOnlyAdmitsPlainHttpForLoopbackAlone)

@@ -9,6 +9,10 @@
 #include <stdexcept>
 #include <sys/mman.h>
 
+#if JUCE_USE_SSE_INTRINSICS
+#include <emmintrin.h>
+#endif
+
 namespace orvanthe
 {
 namespace
@@ -21,7 +25,7 @@ constexpr int chunk = 4096; // frames converted at a time, in the cache
 using Sample = std::int16_t;
 
 /** A mono value clipped (a NaN as 1), scaled to full scale and truncated, as the samples are
-    defined; written so that a loop of it vectorises. */
+    defined. */
 inline Sample toSample (float mono)
 {
     auto value = mono < 1.0f ? mono : 1.0f;
@@ -29,23 +33,63 @@ inline Sample toSample (float mono)
     return (Sample) (value * 32767.0f);
 }
 
+/** toSample of the mix of each pair of values, (left + right) / 2. The compiler does not
+    vectorise toSample's comparisons itself (they may trap), so the bulk is done by hand. */
+void toSamples (const float* left, const float* right, int count, Sample* dest)
+{
+    int i = 0;
+#if JUCE_USE_SSE_INTRINSICS
+    // minps and maxps give their second operand where the first is NaN, as toSample does.
+    const auto half = _mm_set1_ps (0.5f), one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f),
+               fullScale = _mm_set1_ps (32767.0f);
+    const auto scaled = [&] (int from)
+    {
+        const auto mix = _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (left + from), _mm_loadu_ps (right + from)), half);
+        return _mm_cvttps_epi32 (_mm_mul_ps (_mm_max_ps (_mm_min_ps (mix, one), minusOne), fullScale));
+    };
+    for (; i + 8 <= count; i += 8)
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + i), _mm_packs_epi32 (scaled (i), scaled (i + 4)));
+#endif
+    for (; i < count; ++i)
+        dest[i] = toSample ((left[i] + right[i]) * 0.5f);
+}
+
 /** Appends the finest level's bins of `count` samples; `samples` starts a bin. */
 void appendFinestBins (const Sample* samples, int count, WaveformPyramid::Level& level)
 {
     constexpr int perBin = WaveformPyramid::finestSamplesPerBin;
-
-    // Plain loops over at most 32 samples, which the compiler turns into vector min/max.
-    for (int first = 0; first < count; first += perBin)
+    int first = 0;
+#if JUCE_USE_SSE_INTRINSICS
+    // Whole bins eight samples a step; the compiler does not vectorise this on its own.
+    static_assert (perBin % 8 == 0);
+    const auto across = [] (__m128i v, auto op)
     {
-        const auto last = std::min (first + perBin, count);
-        auto lo = samples[first], hi = samples[first];
-        for (auto i = first + 1; i < last; ++i)
+        v = op (v, _mm_shuffle_epi32 (v, 0x4e));
+        v = op (v, _mm_shuffle_epi32 (v, 0xb1));
+        v = op (v, _mm_shufflelo_epi16 (v, 0xb1));
+        return (Sample) _mm_cvtsi128_si32 (v);
+    };
+    const auto lower = [] (__m128i a, __m128i b) { return _mm_min_epi16 (a, b); };
+    const auto higher = [] (__m128i a, __m128i b) { return _mm_max_epi16 (a, b); };
+    for (; first + perBin <= count; first += perBin)
+    {
+        const auto* bin = reinterpret_cast<const __m128i*> (samples + first);
+        auto lo = _mm_loadu_si128 (bin), hi = lo;
+        for (int i = 1; i < perBin / 8; ++i)
         {
-            lo = std::min (lo, samples[i]);
-            hi = std::max (hi, samples[i]);
+            const auto v = _mm_loadu_si128 (bin + i);
+            lo = lower (lo, v);
+            hi = higher (hi, v);
         }
-        level.minima.push_back (lo);
-        level.maxima.push_back (hi);
+        level.minima.push_back (across (lo, lower));
+        level.maxima.push_back (across (hi, higher));
+    }
+#endif
+    for (; first < count; first += perBin)
+    {
+        const auto [lo, hi] = std::minmax_element (samples + first, samples + std::min (first + perBin, count));
+        level.minima.push_back (*lo);
+        level.maxima.push_back (*hi);
     }
 }
 
@@ -93,7 +137,7 @@ std::shared_ptr<const WaveformPyramid> buildFrom (
     const auto end = readBlocks (reader, WaveformPyramid::readBlockFrames, shouldCancel,
         [&samples, &finest] (const juce::AudioBuffer<float>& block, int count)
         {
-            float scaled[chunk];
+            float mono[chunk];
             for (int offset = 0; offset < count; offset += chunk)
             {
                 const auto frames = std::min (chunk, count - offset);
@@ -102,18 +146,15 @@ std::shared_ptr<const WaveformPyramid> buildFrom (
                 auto* dest = samples.data() + first;
                 if (block.getNumChannels() == 2)
                 {
-                    // The stereo mix in the same pass: halving the sum is exact, as mixToMono's
-                    // division by two is.
-                    const auto* left = block.getReadPointer (0, offset);
-                    const auto* right = block.getReadPointer (1, offset);
-                    for (int i = 0; i < frames; ++i)
-                        dest[i] = toSample ((left[i] + right[i]) * 0.5f);
+                    // Halving the sum is exact, as mixToMono's division by two is.
+                    toSamples (block.getReadPointer (0, offset), block.getReadPointer (1, offset), frames, dest);
                 }
                 else
                 {
-                    mixToMono (block, offset, frames, scaled);
-                    for (int i = 0; i < frames; ++i)
-                        dest[i] = toSample (scaled[i]);
+                    // Any mix is its own pair: halving its double gives it back exactly, or an
+                    // infinity of its sign, which clips alike.
+                    mixToMono (block, offset, frames, mono);
+                    toSamples (mono, mono, frames, dest);
                 }
                 appendFinestBins (dest, frames, finest);
             }

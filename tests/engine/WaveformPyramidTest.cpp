@@ -3,6 +3,7 @@
 #include "SyntheticFormat.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 namespace orvanthe
@@ -122,6 +123,56 @@ TEST (WaveformPyramid, SamplesAreTheClampedMonoMixAtFullScale)
     ASSERT_EQ (one->levels.size(), 1u);
     EXPECT_EQ (one->levels[0].minima, WaveformPyramid::Samples { -16383 });
     EXPECT_EQ (one->levels[0].maxima, WaveformPyramid::Samples { -16383 });
+}
+
+TEST (WaveformPyramid, ValuesConvertAlikeInBulkAndInTheTail)
+{
+    test::TempFolder folder;
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float left, right;
+        std::int16_t sample;
+    };
+    const Case cases[] = {
+        { nan, 0.0f, 32767 },
+        { inf, inf, 32767 },
+        { -inf, 0.5f, -32767 },
+        { 3e38f, 3e38f, 32767 },
+        { -0.75f, -0.75f, -24575 },
+        { 0.75f, 0.25f, 16383 },
+        { -0.5f, 0.0f, -8191 },
+        { 1e-40f, 1e-40f, 0 },
+        { -3.0f, 0.5f, -32767 },
+        { 0.25f, 0.0f, 4095 },
+        { -1e30f, 1e30f, 0 },
+        { 0.0f, -nan, 32767 },
+    };
+    constexpr int count = (int) std::size (cases);
+
+    // Twelve frames are converted eight at a time and then one by one; across the three
+    // rotations every value is met both ways.
+    for (const int rotation : { 0, 4, 8 })
+    {
+        SCOPED_TRACE (rotation);
+        test::SyntheticSource source;
+        source.channels = 2;
+        source.frames = count;
+        source.sample = [&] (int ch, juce::int64 f)
+        {
+            const auto& c = cases[(f + rotation) % count];
+            return ch == 0 ? c.left : c.right;
+        };
+        const auto media = folder / ("rotated-" + juce::String (rotation) + ".synth");
+        test::makeSyntheticFile (media, source);
+
+        const auto pyramid = WaveformPyramid::build (media, neverCancel);
+        ASSERT_NE (pyramid, nullptr);
+        ASSERT_EQ (pyramid->samples.size(), (size_t) count);
+        for (int f = 0; f < count; ++f)
+            EXPECT_EQ (pyramid->samples[(size_t) f], cases[(f + rotation) % count].sample) << f;
+    }
 }
 
 TEST (WaveformPyramid, CancellingStopsBeforeTheNextBlockOrLevel)

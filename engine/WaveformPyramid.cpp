@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #if JUCE_USE_SSE_INTRINSICS
 #include <emmintrin.h>
@@ -21,8 +22,36 @@ namespace
 constexpr std::size_t largeArrayBytes = 1 << 20;
 constexpr std::size_t hugePageBytes = 2 << 20;
 constexpr int chunk = 4096; // frames converted at a time, in the cache
+constexpr std::size_t populateStep = 2 << 20;
 
 using Sample = std::int16_t;
+
+/** Faults in the pages of [from, from + bytes) for writing in one call: on a virtual machine
+    a fault per page costs more than the writing. Only a hint; without it (Linux before 5.14)
+    the pages come as they are written. */
+void populate (const void* from, std::size_t bytes) noexcept
+{
+    static const auto page = (std::uintptr_t) sysconf (_SC_PAGESIZE);
+    const auto first = (std::uintptr_t) from / page * page;
+    const auto end = ((std::uintptr_t) from + bytes + page - 1) / page * page;
+    madvise (reinterpret_cast<void*> (first), end - first, MADV_POPULATE_WRITE);
+}
+
+/** Grows `array` by `count`, left unset, within its reserved room, and returns the new part.
+    Whenever its end passes into another stretch of populateStep bytes, that stretch is
+    populated, but never beyond the room: the room comes from the header, which may promise
+    far more than the file holds. */
+Sample* grow (WaveformPyramid::Samples& array, std::size_t count)
+{
+    const auto first = array.size();
+    array.resize (first + count);
+    auto* const dest = array.data() + first;
+    const auto from = first * sizeof (Sample), to = (first + count) * sizeof (Sample);
+    const auto room = array.capacity() * sizeof (Sample);
+    if (first == 0 || (from - 1) / populateStep != (to - 1) / populateStep)
+        populate (dest, std::min ((to - 1) / populateStep * populateStep + populateStep, room) - from);
+    return dest;
+}
 
 /** A mono value clipped (a NaN as 1), scaled to full scale and truncated, as the samples are
     defined. */
@@ -58,7 +87,10 @@ void toSamples (const float* left, const float* right, int count, Sample* dest)
 void appendFinestBins (const Sample* samples, int count, WaveformPyramid::Level& level)
 {
     constexpr int perBin = WaveformPyramid::finestSamplesPerBin;
-    int first = 0;
+    const auto bins = (count + perBin - 1) / perBin;
+    auto* const minima = grow (level.minima, (size_t) bins);
+    auto* const maxima = grow (level.maxima, (size_t) bins);
+    int bin = 0;
 #if JUCE_USE_SSE_INTRINSICS
     // Whole bins eight samples a step; the compiler does not vectorise this on its own.
     static_assert (perBin % 8 == 0);
@@ -71,25 +103,26 @@ void appendFinestBins (const Sample* samples, int count, WaveformPyramid::Level&
     };
     const auto lower = [] (__m128i a, __m128i b) { return _mm_min_epi16 (a, b); };
     const auto higher = [] (__m128i a, __m128i b) { return _mm_max_epi16 (a, b); };
-    for (; first + perBin <= count; first += perBin)
+    for (; (bin + 1) * perBin <= count; ++bin)
     {
-        const auto* bin = reinterpret_cast<const __m128i*> (samples + first);
-        auto lo = _mm_loadu_si128 (bin), hi = lo;
+        const auto* eights = reinterpret_cast<const __m128i*> (samples + bin * perBin);
+        auto lo = _mm_loadu_si128 (eights), hi = lo;
         for (int i = 1; i < perBin / 8; ++i)
         {
-            const auto v = _mm_loadu_si128 (bin + i);
+            const auto v = _mm_loadu_si128 (eights + i);
             lo = lower (lo, v);
             hi = higher (hi, v);
         }
-        level.minima.push_back (across (lo, lower));
-        level.maxima.push_back (across (hi, higher));
+        minima[bin] = across (lo, lower);
+        maxima[bin] = across (hi, higher);
     }
 #endif
-    for (; first < count; first += perBin)
+    for (; bin < bins; ++bin)
     {
+        const auto first = bin * perBin;
         const auto [lo, hi] = std::minmax_element (samples + first, samples + std::min (first + perBin, count));
-        level.minima.push_back (*lo);
-        level.maxima.push_back (*hi);
+        minima[bin] = *lo;
+        maxima[bin] = *hi;
     }
 }
 
@@ -102,6 +135,8 @@ WaveformPyramid::Level halvedLevel (const WaveformPyramid::Level& finer)
     level.samplesPerBin = finer.samplesPerBin * 2;
     level.minima.resize (bins);
     level.maxima.resize (bins);
+    populate (level.minima.data(), bins * sizeof (Sample));
+    populate (level.maxima.data(), bins * sizeof (Sample));
 
     for (size_t j = 0; j < bins; ++j)
     {
@@ -141,9 +176,7 @@ std::shared_ptr<const WaveformPyramid> buildFrom (
             for (int offset = 0; offset < count; offset += chunk)
             {
                 const auto frames = std::min (chunk, count - offset);
-                const auto first = samples.size();
-                samples.resize (first + (size_t) frames); // within the reserved room, left unset
-                auto* dest = samples.data() + first;
+                auto* const dest = grow (samples, (size_t) frames);
                 if (block.getNumChannels() == 2)
                 {
                     // Halving the sum is exact, as mixToMono's division by two is.

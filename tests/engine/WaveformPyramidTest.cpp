@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
+#include <unistd.h>
 
 namespace orvanthe
 {
@@ -217,6 +218,36 @@ TEST (WaveformPyramid, FailuresGiveNothingOrThePartRead)
     ASSERT_NE (partial, nullptr);
     EXPECT_EQ (partial->samples.size(), 2u * 65536);
     EXPECT_EQ (partial->levels[0].minima.size(), 2u * 65536 / 32);
+}
+
+TEST (WaveformPyramid, MemoryIsTakenAsItIsWrittenNotAsTheHeaderPromises)
+{
+    // A header promising 2^28 frames, 512 MB of samples, over three blocks of sound: the pages
+    // taken ahead of the writing stay within a few megabytes.
+    test::TempFolder folder;
+    const auto resident = []
+    {
+        const auto pages = juce::File ("/proc/self/statm").loadFileAsString().fromFirstOccurrenceOf (" ", false, false);
+        return pages.getLargeIntValue() * (juce::int64) sysconf (_SC_PAGESIZE);
+    };
+    juce::int64 before = 0, during = 0;
+    test::SyntheticSource source;
+    source.frames = (juce::int64) 1 << 28;
+    source.failFrom = 3 * 65536;
+    source.sample = [&] (int, juce::int64 f)
+    {
+        if (f == 2 * 65536)
+            during = resident();
+        return 0.25f;
+    };
+    const auto media = folder / "promising.synth";
+    test::makeSyntheticFile (media, source);
+
+    before = resident();
+    const auto pyramid = WaveformPyramid::build (media, neverCancel);
+    ASSERT_NE (pyramid, nullptr);
+    EXPECT_EQ (pyramid->samples.size(), 3u * 65536);
+    EXPECT_LT (during - before, (juce::int64) 64 << 20);
 }
 
 } // namespace

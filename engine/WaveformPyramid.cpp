@@ -8,6 +8,11 @@
 #include <new>
 #include <stdexcept>
 #include <sys/mman.h>
+#include <unistd.h>
+
+#if JUCE_USE_SSE_INTRINSICS
+#include <emmintrin.h>
+#endif
 
 namespace orvanthe
 {
@@ -17,11 +22,39 @@ namespace
 constexpr std::size_t largeArrayBytes = 1 << 20;
 constexpr std::size_t hugePageBytes = 2 << 20;
 constexpr int chunk = 4096; // frames converted at a time, in the cache
+constexpr std::size_t populateStep = 2 << 20;
 
 using Sample = std::int16_t;
 
+/** Faults in the pages of [from, from + bytes) for writing in one call: on a virtual machine
+    a fault per page costs more than the writing. Only a hint; without it (Linux before 5.14)
+    the pages come as they are written. */
+void populate (const void* from, std::size_t bytes) noexcept
+{
+    static const auto page = (std::uintptr_t) sysconf (_SC_PAGESIZE);
+    const auto first = (std::uintptr_t) from / page * page;
+    const auto end = ((std::uintptr_t) from + bytes + page - 1) / page * page;
+    madvise (reinterpret_cast<void*> (first), end - first, MADV_POPULATE_WRITE);
+}
+
+/** Grows `array` by `count`, left unset, within its reserved room, and returns the new part.
+    Whenever its end passes into another stretch of populateStep bytes, that stretch is
+    populated, but never beyond the room: the room comes from the header, which may promise
+    far more than the file holds. */
+Sample* grow (WaveformPyramid::Samples& array, std::size_t count)
+{
+    const auto first = array.size();
+    array.resize (first + count);
+    auto* const dest = array.data() + first;
+    const auto from = first * sizeof (Sample), to = (first + count) * sizeof (Sample);
+    const auto room = array.capacity() * sizeof (Sample);
+    if (first == 0 || (from - 1) / populateStep != (to - 1) / populateStep)
+        populate (dest, std::min ((to - 1) / populateStep * populateStep + populateStep, room) - from);
+    return dest;
+}
+
 /** A mono value clipped (a NaN as 1), scaled to full scale and truncated, as the samples are
-    defined; written so that a loop of it vectorises. */
+    defined. */
 inline Sample toSample (float mono)
 {
     auto value = mono < 1.0f ? mono : 1.0f;
@@ -29,23 +62,67 @@ inline Sample toSample (float mono)
     return (Sample) (value * 32767.0f);
 }
 
+/** toSample of the mix of each pair of values, (left + right) / 2. The compiler does not
+    vectorise toSample's comparisons itself (they may trap), so the bulk is done by hand. */
+void toSamples (const float* left, const float* right, int count, Sample* dest)
+{
+    int i = 0;
+#if JUCE_USE_SSE_INTRINSICS
+    // minps and maxps give their second operand where the first is NaN, as toSample does.
+    const auto half = _mm_set1_ps (0.5f), one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f),
+               fullScale = _mm_set1_ps (32767.0f);
+    const auto scaled = [&] (int from)
+    {
+        const auto mix = _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (left + from), _mm_loadu_ps (right + from)), half);
+        return _mm_cvttps_epi32 (_mm_mul_ps (_mm_max_ps (_mm_min_ps (mix, one), minusOne), fullScale));
+    };
+    for (; i + 8 <= count; i += 8)
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + i), _mm_packs_epi32 (scaled (i), scaled (i + 4)));
+#endif
+    for (; i < count; ++i)
+        dest[i] = toSample ((left[i] + right[i]) * 0.5f);
+}
+
 /** Appends the finest level's bins of `count` samples; `samples` starts a bin. */
 void appendFinestBins (const Sample* samples, int count, WaveformPyramid::Level& level)
 {
     constexpr int perBin = WaveformPyramid::finestSamplesPerBin;
-
-    // Plain loops over at most 32 samples, which the compiler turns into vector min/max.
-    for (int first = 0; first < count; first += perBin)
+    const auto bins = (count + perBin - 1) / perBin;
+    auto* const minima = grow (level.minima, (size_t) bins);
+    auto* const maxima = grow (level.maxima, (size_t) bins);
+    int bin = 0;
+#if JUCE_USE_SSE_INTRINSICS
+    // Whole bins eight samples a step; the compiler does not vectorise this on its own.
+    static_assert (perBin % 8 == 0);
+    const auto across = [] (__m128i v, auto op)
     {
-        const auto last = std::min (first + perBin, count);
-        auto lo = samples[first], hi = samples[first];
-        for (auto i = first + 1; i < last; ++i)
+        v = op (v, _mm_shuffle_epi32 (v, 0x4e));
+        v = op (v, _mm_shuffle_epi32 (v, 0xb1));
+        v = op (v, _mm_shufflelo_epi16 (v, 0xb1));
+        return (Sample) _mm_cvtsi128_si32 (v);
+    };
+    const auto lower = [] (__m128i a, __m128i b) { return _mm_min_epi16 (a, b); };
+    const auto higher = [] (__m128i a, __m128i b) { return _mm_max_epi16 (a, b); };
+    for (; (bin + 1) * perBin <= count; ++bin)
+    {
+        const auto* eights = reinterpret_cast<const __m128i*> (samples + bin * perBin);
+        auto lo = _mm_loadu_si128 (eights), hi = lo;
+        for (int i = 1; i < perBin / 8; ++i)
         {
-            lo = std::min (lo, samples[i]);
-            hi = std::max (hi, samples[i]);
+            const auto v = _mm_loadu_si128 (eights + i);
+            lo = lower (lo, v);
+            hi = higher (hi, v);
         }
-        level.minima.push_back (lo);
-        level.maxima.push_back (hi);
+        minima[bin] = across (lo, lower);
+        maxima[bin] = across (hi, higher);
+    }
+#endif
+    for (; bin < bins; ++bin)
+    {
+        const auto first = bin * perBin;
+        const auto [lo, hi] = std::minmax_element (samples + first, samples + std::min (first + perBin, count));
+        minima[bin] = *lo;
+        maxima[bin] = *hi;
     }
 }
 
@@ -58,6 +135,8 @@ WaveformPyramid::Level halvedLevel (const WaveformPyramid::Level& finer)
     level.samplesPerBin = finer.samplesPerBin * 2;
     level.minima.resize (bins);
     level.maxima.resize (bins);
+    populate (level.minima.data(), bins * sizeof (Sample));
+    populate (level.maxima.data(), bins * sizeof (Sample));
 
     for (size_t j = 0; j < bins; ++j)
     {
@@ -93,27 +172,22 @@ std::shared_ptr<const WaveformPyramid> buildFrom (
     const auto end = readBlocks (reader, WaveformPyramid::readBlockFrames, shouldCancel,
         [&samples, &finest] (const juce::AudioBuffer<float>& block, int count)
         {
-            float scaled[chunk];
+            float mono[chunk];
             for (int offset = 0; offset < count; offset += chunk)
             {
                 const auto frames = std::min (chunk, count - offset);
-                const auto first = samples.size();
-                samples.resize (first + (size_t) frames); // within the reserved room, left unset
-                auto* dest = samples.data() + first;
+                auto* const dest = grow (samples, (size_t) frames);
                 if (block.getNumChannels() == 2)
                 {
-                    // The stereo mix in the same pass: halving the sum is exact, as mixToMono's
-                    // division by two is.
-                    const auto* left = block.getReadPointer (0, offset);
-                    const auto* right = block.getReadPointer (1, offset);
-                    for (int i = 0; i < frames; ++i)
-                        dest[i] = toSample ((left[i] + right[i]) * 0.5f);
+                    // Halving the sum is exact, as mixToMono's division by two is.
+                    toSamples (block.getReadPointer (0, offset), block.getReadPointer (1, offset), frames, dest);
                 }
                 else
                 {
-                    mixToMono (block, offset, frames, scaled);
-                    for (int i = 0; i < frames; ++i)
-                        dest[i] = toSample (scaled[i]);
+                    // Any mix is its own pair: halving its double gives it back exactly, or an
+                    // infinity of its sign, which clips alike.
+                    mixToMono (block, offset, frames, mono);
+                    toSamples (mono, mono, frames, dest);
                 }
                 appendFinestBins (dest, frames, finest);
             }

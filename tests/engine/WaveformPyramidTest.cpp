@@ -3,7 +3,9 @@
 #include "SyntheticFormat.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
+#include <unistd.h>
 
 namespace orvanthe
 {
@@ -124,6 +126,56 @@ TEST (WaveformPyramid, SamplesAreTheClampedMonoMixAtFullScale)
     EXPECT_EQ (one->levels[0].maxima, WaveformPyramid::Samples { -16383 });
 }
 
+TEST (WaveformPyramid, ValuesConvertAlikeInBulkAndInTheTail)
+{
+    test::TempFolder folder;
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float left, right;
+        std::int16_t sample;
+    };
+    const Case cases[] = {
+        { nan, 0.0f, 32767 },
+        { inf, inf, 32767 },
+        { -inf, 0.5f, -32767 },
+        { 3e38f, 3e38f, 32767 },
+        { -0.75f, -0.75f, -24575 },
+        { 0.75f, 0.25f, 16383 },
+        { -0.5f, 0.0f, -8191 },
+        { 1e-40f, 1e-40f, 0 },
+        { -3.0f, 0.5f, -32767 },
+        { 0.25f, 0.0f, 4095 },
+        { -1e30f, 1e30f, 0 },
+        { 0.0f, -nan, 32767 },
+    };
+    constexpr int count = (int) std::size (cases);
+
+    // Twelve frames are converted eight at a time and then one by one; across the three
+    // rotations every value is met both ways.
+    for (const int rotation : { 0, 4, 8 })
+    {
+        SCOPED_TRACE (rotation);
+        test::SyntheticSource source;
+        source.channels = 2;
+        source.frames = count;
+        source.sample = [&] (int ch, juce::int64 f)
+        {
+            const auto& c = cases[(f + rotation) % count];
+            return ch == 0 ? c.left : c.right;
+        };
+        const auto media = folder / ("rotated-" + juce::String (rotation) + ".synth");
+        test::makeSyntheticFile (media, source);
+
+        const auto pyramid = WaveformPyramid::build (media, neverCancel);
+        ASSERT_NE (pyramid, nullptr);
+        ASSERT_EQ (pyramid->samples.size(), (size_t) count);
+        for (int f = 0; f < count; ++f)
+            EXPECT_EQ (pyramid->samples[(size_t) f], cases[(f + rotation) % count].sample) << f;
+    }
+}
+
 TEST (WaveformPyramid, CancellingStopsBeforeTheNextBlockOrLevel)
 {
     test::TempFolder folder;
@@ -166,6 +218,36 @@ TEST (WaveformPyramid, FailuresGiveNothingOrThePartRead)
     ASSERT_NE (partial, nullptr);
     EXPECT_EQ (partial->samples.size(), 2u * 65536);
     EXPECT_EQ (partial->levels[0].minima.size(), 2u * 65536 / 32);
+}
+
+TEST (WaveformPyramid, MemoryIsTakenAsItIsWrittenNotAsTheHeaderPromises)
+{
+    // A header promising 2^28 frames, 512 MB of samples, over three blocks of sound: the pages
+    // taken ahead of the writing stay within a few megabytes.
+    test::TempFolder folder;
+    const auto resident = []
+    {
+        const auto pages = juce::File ("/proc/self/statm").loadFileAsString().fromFirstOccurrenceOf (" ", false, false);
+        return pages.getLargeIntValue() * (juce::int64) sysconf (_SC_PAGESIZE);
+    };
+    juce::int64 before = 0, during = 0;
+    test::SyntheticSource source;
+    source.frames = (juce::int64) 1 << 28;
+    source.failFrom = 3 * 65536;
+    source.sample = [&] (int, juce::int64 f)
+    {
+        if (f == 2 * 65536)
+            during = resident();
+        return 0.25f;
+    };
+    const auto media = folder / "promising.synth";
+    test::makeSyntheticFile (media, source);
+
+    before = resident();
+    const auto pyramid = WaveformPyramid::build (media, neverCancel);
+    ASSERT_NE (pyramid, nullptr);
+    EXPECT_EQ (pyramid->samples.size(), 3u * 65536);
+    EXPECT_LT (during - before, (juce::int64) 64 << 20);
 }
 
 } // namespace

@@ -46,9 +46,10 @@ juce::Point<int> MainComponent::minimumSize (bool notesPanelVisible, bool eqPane
     return { notesPanelVisible ? 1080 : 850, 520 + (eqPanelVisible ? 181 : 0) + (keyboardVisible ? 85 : 0) };
 }
 
-MainComponent::MainComponent (std::unique_ptr<LibraryStore> store)
+MainComponent::MainComponent (std::unique_ptr<LibraryStore> store, std::optional<bool> recordingAvailable)
     : model (std::make_unique<PlayerModel> (std::move (store))),
-      sidebar (std::make_unique<Sidebar> (*model, model->recordingAvailable())),
+      sidebar (std::make_unique<Sidebar> (
+          *model, recordingAvailable.has_value() ? *recordingAvailable : model->recordingAvailable())),
       waveformPanel (std::make_unique<WaveformPanel> (*model)),
       notesPanel (std::make_unique<NotesPanel> (*model)),
       promptOverlay (std::make_unique<PromptOverlay> (*model, sidebar->recordRow != nullptr))
@@ -189,6 +190,12 @@ void MainComponent::updatePanels()
 juce::Point<int> MainComponent::minimumSize() const
 {
     return minimumSize (lastNotesPanelVisible, lastEQPanelVisible, lastKeyboardVisible);
+}
+
+void MainComponent::setRecordingAvailable (bool available)
+{
+    sidebar->setRecordingAvailable (available);
+    promptOverlay->setRecordingAvailable (available);
 }
 
 void MainComponent::paint (juce::Graphics& g)

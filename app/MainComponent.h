@@ -10,6 +10,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 namespace orvanthe
 {
 
@@ -41,11 +43,16 @@ public:
     /** The smallest window the visible panels fit in. */
     static juce::Point<int> minimumSize (bool notesPanelVisible, bool eqPanelVisible, bool keyboardVisible);
 
-    /** The player works on `store`, or on the library of this run when none is given. */
-    explicit MainComponent (std::unique_ptr<LibraryStore> store = nullptr);
+    /** The player works on `store`, or on the library of this run when none is given; whether
+        the system's sound can be recorded is asked when not given. */
+    explicit MainComponent (
+        std::unique_ptr<LibraryStore> store = nullptr, std::optional<bool> recordingAvailable = std::nullopt);
     ~MainComponent() override;
 
     PlayerModel& playerModel() const { return *model; }
+
+    /** Whether the system's sound can be recorded, once the sound server has answered. */
+    void setRecordingAvailable (bool available);
 
     /** Brings the window in line with the model; idempotent when nothing it follows changed. */
     void updatePanels();

@@ -9,12 +9,13 @@
 
 namespace orvanthe
 {
-MainWindow::MainWindow (juce::MenuBarModel* menu, std::unique_ptr<LibraryStore> store)
+MainWindow::MainWindow (
+    juce::MenuBarModel* menu, std::unique_ptr<LibraryStore> store, std::optional<bool> recordingAvailable)
     : juce::DocumentWindow ("Orvanthe", Theme::windowBackground(), juce::DocumentWindow::allButtons, false)
 {
     setUsingNativeTitleBar (true);
     setMenuBar (menu);
-    auto owned = std::make_unique<MainComponent> (std::move (store));
+    auto owned = std::make_unique<MainComponent> (std::move (store), recordingAvailable);
     content = owned.get();
     setContentOwned (owned.release(), true);
     setResizable (true, false);

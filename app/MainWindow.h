@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 namespace orvanthe
 {
 
@@ -19,8 +21,10 @@ class MainWindow : public juce::DocumentWindow
 public:
     /** Builds, places and shows the window; `menu` (optional, not owned) is the application's
         menu bar model and must outlive the window or be taken back with setMenuBar (nullptr).
-        The player works on `store`, or on the library of this run when none is given. */
-    explicit MainWindow (juce::MenuBarModel* menu, std::unique_ptr<LibraryStore> store = nullptr);
+        The player works on `store`, or on the library of this run when none is given; whether
+        the system's sound can be recorded is asked when not given. */
+    explicit MainWindow (juce::MenuBarModel* menu, std::unique_ptr<LibraryStore> store = nullptr,
+        std::optional<bool> recordingAvailable = std::nullopt);
 
     /** Writes the placement file, deletes the main component, then takes the menu bar away. */
     ~MainWindow() override;

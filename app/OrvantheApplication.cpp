@@ -67,7 +67,9 @@ void OrvantheApplication::initialise (const juce::String&)
     juce::Desktop::getInstance().setDefaultLookAndFeel (lookAndFeel.get());
     tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
     lookAndFeel->preparePopupWindow (*tooltipWindow);
-    mainWindow = std::make_unique<MainWindow> (this, store.get());
+    // Recording is taken as available, as it is wherever a sound server runs, until the server
+    // has been asked (below).
+    mainWindow = std::make_unique<MainWindow> (this, store.get(), true);
     // The model has read the library's dark-mode setting by now.
     lookAndFeel->applyTheme();
     mainWindow->sendLookAndFeelChange();
@@ -86,12 +88,37 @@ void OrvantheApplication::initialise (const juce::String&)
         });
 
     importFiles (files);
+
+    // The sound server is asked once the window has been painted: the answer only keeps or takes
+    // away the record row, and opening the client library and reaching a slow server must not
+    // hold the window back.
+    juce::Timer::callAfterDelay (recordingProbeDelayMs, [this] { askWhetherRecordingIsAvailable(); });
+}
+
+void OrvantheApplication::askWhetherRecordingIsAvailable()
+{
+    if (mainWindow == nullptr)
+        return;
+    auto& main = mainWindow->mainComponent();
+    recordingProbe = std::async (std::launch::async,
+        [window = juce::Component::SafePointer<MainComponent> (&main), ask = main.playerModel().recordingAvailable]
+        {
+            const bool available = ask();
+            juce::MessageManager::callAsync (
+                [window, available]
+                {
+                    if (window != nullptr)
+                        window->setRecordingAvailable (available);
+                });
+        });
 }
 
 void OrvantheApplication::shutdown()
 {
     if (singleInstance == nullptr)
         return; // a second launch that handed its files over built nothing
+    if (recordingProbe.valid())
+        recordingProbe.wait();
     // The menu bar goes with the window, after its content (MainWindow's destructor).
     if (mainWindow != nullptr)
     {

@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <future>
+
 namespace orvanthe
 {
 
@@ -46,12 +48,16 @@ public:
 
 private:
     void importFiles (const std::vector<juce::File>& files);
+    void askWhetherRecordingIsAvailable();
+
+    static constexpr int recordingProbeDelayMs = 250;
 
     std::unique_ptr<OrvantheLookAndFeel> lookAndFeel;
     std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<TerminationSignal> terminationSignal;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<MainWindow> mainWindow;
+    std::future<void> recordingProbe; // asks the sound server after the start; waited for at quit
 };
 
 } // namespace orvanthe

@@ -91,7 +91,7 @@ public:
     static constexpr int maxColumns = 27970;
 
     /** True when a sound server answers and has a default output whose sound can be recorded.
-        Waits for the server at most a few seconds. [[ message_thread ]] */
+        Waits for the server at most a few seconds. [[ any_thread ]] */
     static bool captureAvailable();
 
     /** Frames per level column at a sample rate: max(256, 43 ms). */

@@ -35,6 +35,9 @@ public:
     PromptOverlay (PlayerModel& model, bool recordingAvailable);
     ~PromptOverlay() override;
 
+    /** Follows the sidebar's answer when it changes; a sheet already open keeps its own. */
+    void setRecordingAvailable (bool available) { recordingAvailable = available; }
+
     /** The sheet step: chooses the kind and keeps, replaces or removes the sheet. */
     void update();
 
@@ -49,7 +52,7 @@ public:
     void resized() override;
 
     PlayerModel& model;
-    const bool recordingAvailable;
+    bool recordingAvailable;
     std::unique_ptr<SheetBase> sheet;
     Kind kind = Kind::None;
     juce::String stagedKey;

@@ -45,9 +45,6 @@ Sidebar::Sidebar (PlayerModel& m, bool recordingAvailable)
     dropzone.setTooltip (juce::CharPointer_UTF8 ("Add audio files (Ctrl+O)"));
     dropzone.onClick = [this] { model.presentOpenPanel(); };
 
-    if (recordingAvailable)
-        recordRow = std::make_unique<RecordRow> (model);
-
     linkField.themeChanged();
     linkField.refresh();
 
@@ -66,8 +63,6 @@ Sidebar::Sidebar (PlayerModel& m, bool recordingAvailable)
     countLabel.muted = true;
     countLabel.justification = juce::Justification::centredRight;
 
-    if (recordRow != nullptr)
-        addAndMakeVisible (*recordRow);
     addAndMakeVisible (linkField);
     addAndMakeVisible (searchBox);
     addChildComponent (clearButton);
@@ -76,10 +71,26 @@ Sidebar::Sidebar (PlayerModel& m, bool recordingAvailable)
     addAndMakeVisible (sortButton);
     addChildComponent (importingLabel);
     addAndMakeVisible (countLabel);
-    // Ahead of refresh, which then finds the rows unchanged: the first build leaves the rows
-    // below the screen until the list has been painted.
-    list.rebuild (true);
-    refresh();
+    // The first build leaves the rows below the screen until the list has been painted.
+    refresh (true);
+    setRecordingAvailable (recordingAvailable);
+}
+
+void Sidebar::setRecordingAvailable (bool available)
+{
+    if (available == (recordRow != nullptr))
+        return;
+    if (available)
+    {
+        recordRow = std::make_unique<RecordRow> (model);
+        addAndMakeVisible (*recordRow);
+        recordRow->refresh();
+    }
+    else
+    {
+        recordRow = nullptr;
+    }
+    resized();
 }
 
 Sidebar::~Sidebar()
@@ -102,6 +113,11 @@ juce::String Sidebar::emptyHint (const juce::String& searchText)
 
 void Sidebar::refresh()
 {
+    refresh (false);
+}
+
+void Sidebar::refresh (bool offscreenRowsLater)
+{
     if (searchBox.getText() != model.searchText)
         searchBox.setText (model.searchText, false);
     clearButton.setVisible (model.searchText.isNotEmpty());
@@ -111,7 +127,7 @@ void Sidebar::refresh()
     if (recordRow != nullptr)
         recordRow->refresh();
     message = model.rejectedMessage.value_or (juce::String());
-    list.rebuild();
+    list.rebuild (offscreenRowsLater);
     resized();
     repaint();
 }

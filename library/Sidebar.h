@@ -24,6 +24,10 @@ public:
 
     void refresh();
 
+    /** Shows or takes away the record row: the sound server may answer after the sidebar is
+        built. */
+    void setRecordingAvailable (bool available);
+
     /** N + " file" or " files". */
     static juce::String countText (int tracks);
     /** The hint over an empty list. */
@@ -43,6 +47,10 @@ public:
     InkLabel importingLabel;
     InkLabel countLabel;
     juce::String message;
+
+private:
+    /** refresh; the list's first build leaves its rows below the screen until it is painted. */
+    void refresh (bool offscreenRowsLater);
 };
 
 } // namespace orvanthe

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace orvanthe::test
 {
 namespace
@@ -14,10 +16,18 @@ namespace
 TEST (SidebarFrame, BottomAreaWithAndWithoutTheRecordRow)
 {
     SheetModel sheet;
-    for (const bool recording : { true, false })
+    // The answer may also come after the sidebar is built, either way.
+    for (const auto [recording, answeredLater] : { std::pair { true, false }, { false, false }, { true, true }, { false, true } })
     {
-        Sidebar sidebar (*sheet.model, recording);
+        Sidebar sidebar (*sheet.model, answeredLater ? ! recording : recording);
         sidebar.setSize (240, 600);
+        if (answeredLater)
+            sidebar.setRecordingAvailable (recording);
+        ASSERT_EQ (sidebar.recordRow != nullptr, recording);
+        if (recording)
+        {
+            EXPECT_EQ (sidebar.recordRow->getParentComponent(), &sidebar);
+        }
         // Header 42, list from 44; 555 px below the header, the bottom area at its end.
         const int bottomTop = 44 + 555 - (recording ? 190 : 140);
         EXPECT_EQ (sidebar.dropzone.getBounds(), juce::Rectangle<int> (11, bottomTop + 10, 218, 58));

@@ -17,7 +17,7 @@ TEST (SidebarFrame, BottomAreaWithAndWithoutTheRecordRow)
 {
     SheetModel sheet;
     // The answer may also come after the sidebar is built, either way.
-    for (const auto [recording, answeredLater] : { std::pair { true, false }, { false, false }, { true, true }, { false, true } })
+    for (const auto& [recording, answeredLater] : { std::pair { true, false }, { false, false }, { true, true }, { false, true } })
     {
         Sidebar sidebar (*sheet.model, answeredLater ? ! recording : recording);
         sidebar.setSize (240, 600);

@@ -28,6 +28,14 @@ MainWindow::MainWindow (
     restorePlacement();
     setVisible (true);
     applyAppAppearance (*this);
+}
+
+void MainWindow::showFirstFrame()
+{
+    // JUCE paints at its next refresh tick, and the first tick comes only after the message loop
+    // has started its timer thread: painting now puts the window on screen about a tick sooner.
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
     setLogoIcon();
 }
 

@@ -26,6 +26,10 @@ public:
     explicit MainWindow (juce::MenuBarModel* menu, std::unique_ptr<LibraryStore> store = nullptr,
         std::optional<bool> recordingAvailable = std::nullopt);
 
+    /** Paints the window at once, in the look it has by now, then gives it its icon, which
+        nothing shows before the window itself. Called once, after the look is applied. */
+    void showFirstFrame();
+
     /** Writes the placement file, deletes the main component, then takes the menu bar away. */
     ~MainWindow() override;
 

@@ -73,6 +73,7 @@ void OrvantheApplication::initialise (const juce::String&)
     // The model has read the library's dark-mode setting by now.
     lookAndFeel->applyTheme();
     mainWindow->sendLookAndFeelChange();
+    mainWindow->showFirstFrame();
 
     if (Updater::isConfigured())
         Updater::start();

@@ -47,6 +47,7 @@ TEST_F (MainWindowPlacement, FirstRunFillsThePrimaryDisplay)
 TEST_F (MainWindowPlacement, TheLogoIsTheWindowIcon)
 {
     MainWindow window (nullptr);
+    window.showFirstFrame();
     // Lets JUCE's own connection send what it queued.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     auto* display = XOpenDisplay (nullptr);

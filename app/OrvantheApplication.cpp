@@ -19,7 +19,7 @@ namespace orvanthe
 OrvantheApplication::~OrvantheApplication()
 {
     mainWindow = nullptr;
-    tooltipWindow = nullptr;
+    tooltips = nullptr;
     if (lookAndFeel != nullptr)
         juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
 }
@@ -65,11 +65,12 @@ void OrvantheApplication::initialise (const juce::String&)
     lookAndFeel = std::make_unique<OrvantheLookAndFeel>();
     lookAndFeel->setCompositingManager (compositingManagerWindow());
     juce::Desktop::getInstance().setDefaultLookAndFeel (lookAndFeel.get());
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
-    lookAndFeel->preparePopupWindow (*tooltipWindow);
+    tooltips = std::make_unique<TooltipKeeper> (
+        [look = lookAndFeel.get()] (juce::TooltipWindow& window) { look->preparePopupWindow (window); });
     // Recording is taken as available, as it is wherever a sound server runs, until the server
     // has been asked (below).
     mainWindow = std::make_unique<MainWindow> (this, store.get(), true);
+    tooltips->watch (*mainWindow);
     // The model has read the library's dark-mode setting by now.
     lookAndFeel->applyTheme();
     mainWindow->sendLookAndFeelChange();
@@ -128,7 +129,7 @@ void OrvantheApplication::shutdown()
         model.store->saveNow();
     }
     mainWindow = nullptr;
-    tooltipWindow = nullptr;
+    tooltips = nullptr;
     AudioOutput::shared().shutdown();
     MediaKeys::uninstall();
     AboutWindow::instance = nullptr;
@@ -197,6 +198,8 @@ void OrvantheApplication::menuItemSelected (int menuItemID, int)
     {
         case About:
             AboutWindow::show();
+            if (AboutWindow::instance != nullptr)
+                tooltips->watch (*AboutWindow::instance);
             break;
         case CheckForUpdates:
             Updater::checkForUpdates();

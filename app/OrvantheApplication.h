@@ -5,6 +5,7 @@
 #include "look/OrvantheLookAndFeel.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignal.h"
+#include "app/TooltipKeeper.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -55,7 +56,7 @@ private:
     std::unique_ptr<OrvantheLookAndFeel> lookAndFeel;
     std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<TerminationSignal> terminationSignal;
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<TooltipKeeper> tooltips;
     std::unique_ptr<MainWindow> mainWindow;
     std::future<void> recordingProbe; // asks the sound server after the start; waited for at quit
 };

@@ -74,6 +74,9 @@ MainComponent::MainComponent (std::unique_ptr<LibraryStore> store, std::optional
     model->addChangeListener (this);
     juce::Desktop::getInstance().addFocusChangeListener (this);
     setWantsKeyboardFocus (true);
+    // It fills its whole area, so the window need not fill it first: a full-window fill less
+    // on every paint that covers the content.
+    setOpaque (true);
     addMouseListener (this, true);
     setSize (1180, 760);
     setAppAppearanceDark (Theme::darkMode);

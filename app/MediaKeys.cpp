@@ -170,7 +170,7 @@ GVariant* onGetProperty (GDBusConnection*, const gchar*, const gchar*, const gch
         return g_variant_new_boolean (true);
     if (property.startsWith ("Can"))
         return g_variant_new_boolean (false);
-    g_set_error (error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No such property");
+    g_set_error_literal (error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No such property");
     return nullptr;
 }
 

@@ -2,8 +2,8 @@
 
 #include "links/Subprocess.h"
 #include "links/Utf8Text.h"
+#include "model/Trash.h"
 
-#include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,14 +19,6 @@ namespace
 bool canExecute (const juce::File& file)
 {
     return ::access (file.getFullPathName().toRawUTF8(), X_OK) == 0;
-}
-
-bool moveToTrash (const juce::File& file)
-{
-    GFile* handle = g_file_new_for_path (file.getFullPathName().toRawUTF8());
-    const bool trashed = g_file_trash (handle, nullptr, nullptr) != FALSE;
-    g_object_unref (handle);
-    return trashed;
 }
 
 juce::String foreignBuild (const juce::String& what)

@@ -1,10 +1,14 @@
 #include "links/PrivateBus.h"
 
+#include "model/GLibLibrary.h"
+
 namespace orvanthe::links
 {
 
 GDBusConnection* connectPrivately (GBusType type)
 {
+    if (! glib::loadLibrary())
+        return nullptr;
     gchar* address = g_dbus_address_get_for_bus_sync (type, nullptr, nullptr);
     if (address == nullptr)
         return nullptr;

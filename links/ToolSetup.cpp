@@ -3,7 +3,8 @@
 #include "links/LinkTool.h"
 #include "links/Utf8Text.h"
 
-#include <glib.h>
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <vector>
 
 namespace orvanthe::links::tool
@@ -204,13 +205,10 @@ juce::String sha256OfFile (const juce::File& file)
     juce::FileInputStream in (file);
     if (! in.openedOk())
         return {};
-    GChecksum* checksum = g_checksum_new (G_CHECKSUM_SHA256);
-    std::vector<unsigned char> buffer (65536);
-    for (int n; (n = in.read (buffer.data(), (int) buffer.size())) > 0;)
-        g_checksum_update (checksum, buffer.data(), (gssize) n);
-    const juce::String digest (g_checksum_get_string (checksum));
-    g_checksum_free (checksum);
-    return in.getStatus().wasOk() ? digest : juce::String();
+    // JUCE's hash asks for 64 bytes at a time, each a system call of its own unbuffered.
+    juce::BufferedInputStream buffered (in, 65536);
+    const juce::SHA256 digest (buffered);
+    return in.getStatus().wasOk() ? digest.toHexString() : juce::String();
 }
 
 } // namespace orvanthe::links::tool

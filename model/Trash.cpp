@@ -1,5 +1,7 @@
 #include "model/Trash.h"
 
+#include "model/GLibLibrary.h"
+
 #include <gio/gio.h>
 
 namespace orvanthe
@@ -7,7 +9,7 @@ namespace orvanthe
 
 bool moveToTrash (const juce::File& item)
 {
-    if (item.getFullPathName().isEmpty())
+    if (item.getFullPathName().isEmpty() || ! glib::loadLibrary())
         return false;
 
     GFile* file = g_file_new_for_path (item.getFullPathName().toRawUTF8());

@@ -1,7 +1,7 @@
 #include "links/ToolSetup.h"
+#include "links/LinkTool.h"
 #include "tests/support/LinkSandbox.h"
 #include "tests/support/LoopbackServer.h"
-#include "links/LinkTool.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -151,6 +151,26 @@ TEST (ToolSetup, PublishedChecksumsAreFoundByAssetName)
     EXPECT_EQ (tool::publishedChecksum (hex + "\n", "deno.zip"), juce::String (hex));
     EXPECT_EQ (tool::publishedChecksum (hex + "  other\n", "yt-dlp_linux"), "");
     EXPECT_EQ (tool::publishedChecksum ("<html>not found</html>", "yt-dlp_linux"), "");
+}
+
+TEST (ToolSetup, FilesHashAsSha256)
+{
+    struct Case
+    {
+        std::string content, hash;
+    };
+    // Published test vectors; the million bytes span many reads and blocks.
+    const Case cases[] = {
+        { "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855" },
+        { "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad" },
+        { "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1" },
+        { std::string (1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0" },
+    };
+    LinkSandbox box;
+    for (const auto& c : cases)
+        EXPECT_EQ (sha256Of (c.content, box), c.hash) << c.content.size() << " bytes";
+    EXPECT_EQ (tool::sha256OfFile (box.file ("never written")), "");
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "engine/AudioEngine.h"
 
-#include "engine/AudioOutput.h"
 #include "model/SharedFormatManager.h"
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace orvanthe
 {
@@ -77,11 +77,13 @@ AudioEngine::AudioEngine()
 {
     stamps.reserve (maxStamps + 1);
     AudioOutput::shared().deviceManager.addChangeListener (this);
+    AudioOutput::shared().addUser (*this);
 }
 
 AudioEngine::~AudioEngine()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    AudioOutput::shared().removeUser (*this);
     AudioOutput::shared().deviceManager.removeChangeListener (this);
     producer.reset();
 
@@ -866,8 +868,29 @@ void AudioEngine::addStretchStamps (juce::int64 at, int frames)
 }
 
 //==============================================================================
+bool AudioEngine::DeviceSetup::operator== (const DeviceSetup& other) const
+{
+    return std::tie (type, name, sampleRate, outputChannels, bufferSize)
+        == std::tie (other.type, other.name, other.sampleRate, other.outputChannels, other.bufferSize);
+}
+
 void AudioEngine::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (auto* device = AudioOutput::shared().deviceManager.getCurrentAudioDevice())
+    {
+        const DeviceSetup open { device->getTypeName(), device->getName(), device->getCurrentSampleRate(),
+            device->getActiveOutputChannels().countNumberOfSetBits(), device->getCurrentBufferSizeSamples() };
+
+        // The device opened again as it was after a rest, with Play just pressed: setting up
+        // again would pause and play under the first sound and reset the filters it runs through.
+        if (setUpFor == open)
+            return;
+
+        setUpFor = open;
+    }
+
     handleConfigurationChange();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AudioOutput.h"
 #include "engine/Stretcher.h"
 #include "model/EQSettings.h"
 
@@ -43,8 +44,7 @@ namespace orvanthe
       `resetDsp`.
     A seek and a speed or pitch change hold the mutex across their discard of queued audio and
     their move of the read position, so that no production pass falls in between. */
-class AudioEngine : public juce::AudioIODeviceCallback,
-                    public juce::ChangeListener
+class AudioEngine : public juce::AudioIODeviceCallback, public juce::ChangeListener, public AudioOutput::User
 {
 public:
     AudioEngine();
@@ -72,6 +72,8 @@ public:
     void play();
     void pause();                     // [[ message_thread ]]
     bool isPlaying() const;           // [[ message_thread ]]
+    /** While playing; paused, the shared output may rest. [[ message_thread ]] */
+    bool needsDevice() const override { return playing; }
 
     /** Seconds of the track being heard now. [[ message_thread ]] */
     double position() const;
@@ -102,7 +104,8 @@ public:
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
     void audioDeviceStopped() override {}                                 // [[ audio_thread ]]
 
-    /** The shared device manager changed. [[ message_thread ]] */
+    /** The shared device manager changed: unless the device open now is the one the engine was
+        last set up for, as after a rest, the engine sets itself up again. [[ message_thread ]] */
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     /** Maps ring positions from `writePos` on back to source frames. */
@@ -129,6 +132,17 @@ public:
     class ProducerThread;
 
 private:
+    /** What of an open device the engine is set up for. */
+    struct DeviceSetup
+    {
+        juce::String type, name;
+        double sampleRate = 0.0;
+        int outputChannels = 0;
+        int bufferSize = 0;
+
+        bool operator== (const DeviceSetup& other) const;
+    };
+
     static constexpr int maxBlockFrames = 4096;
     static constexpr int maxInputBlockFrames = 8256;
     static constexpr int deviceBufferFrames = 32832;
@@ -228,6 +242,9 @@ private:
 
     std::atomic<double> deviceRate { 0.0 };
     bool callbackRegistered = false;                   // message thread
+    // The device the last change message found open, kept while none is (a rest): the same
+    // device opened again needs nothing set up. Message thread.
+    std::optional<DeviceSetup> setUpFor;
 
     // Lets the end-of-track call find out on the message thread whether the engine still exists.
     std::shared_ptr<AudioEngine*> self;

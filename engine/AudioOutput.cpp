@@ -1,9 +1,15 @@
 #include "engine/AudioOutput.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace orvanthe
 {
+
+namespace
+{
+constexpr int restCheckMilliseconds = 1000;
+} // namespace
 
 AudioOutput::~AudioOutput()
 {
@@ -24,9 +30,15 @@ bool AudioOutput::ensureStarted()
 bool AudioOutput::start()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    unusedSince.reset();
 
     if (started)
+    {
+        if (resting)
+            wake();
+
         return deviceManager.getCurrentAudioDevice() != nullptr;
+    }
 
     if (deviceManager.initialiseWithDefaultDevices (0, 2).isNotEmpty())
     {
@@ -42,6 +54,9 @@ bool AudioOutput::start()
         deviceManager.addChangeListener (this);
     }
 
+    if (started)
+        startTimer (restCheckMilliseconds);
+
     return started;
 }
 
@@ -53,32 +68,100 @@ void AudioOutput::shutdown()
         deviceManager.removeChangeListener (this);
     }
 
+    stopTimer();
     deviceManager.closeAudioDevice();
     started = false;
+    resting = false;
 }
 
-void AudioOutput::changeListenerCallback (juce::ChangeBroadcaster*)
+void AudioOutput::addUser (User& user)
 {
-    if (std::exchange (skipOwnChange, false) || ! started)
+    users.push_back (&user);
+}
+
+void AudioOutput::removeUser (User& user)
+{
+    users.erase (std::remove (users.begin(), users.end(), &user), users.end());
+}
+
+void AudioOutput::timerCallback()
+{
+    restIfUnused (juce::Time::getMillisecondCounterHiRes() / 1000.0);
+}
+
+void AudioOutput::restIfUnused (double nowSeconds)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (resting || deviceManager.getCurrentAudioDevice() == nullptr
+        || std::any_of (users.begin(), users.end(), [] (const User* user) { return user->needsDevice(); }))
+    {
+        unusedSince.reset();
+        return;
+    }
+
+    if (! unusedSince)
+        unusedSince = nowSeconds;
+
+    if (nowSeconds - *unusedSince < restSeconds)
         return;
 
+    stopTimer();
+    deviceManager.closeAudioDevice();
+    resting = true;
+    unusedSince.reset();
+}
+
+void AudioOutput::wake()
+{
+    if (defaultOutputName() == deviceManager.getAudioDeviceSetup().outputDeviceName)
+        deviceManager.restartLastAudioDevice();
+
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        deviceManager.initialiseWithDefaultDevices (0, 2);
+
+    resting = deviceManager.getCurrentAudioDevice() == nullptr;
+
+    if (! resting)
+        startTimer (restCheckMilliseconds);
+}
+
+std::optional<juce::String> AudioOutput::defaultOutputName() const
+{
     auto* type = deviceManager.getCurrentDeviceTypeObject();
 
     if (type == nullptr)
-        return;
+        return std::nullopt;
 
     const auto names = type->getDeviceNames (false);
     const auto index = type->getDefaultDeviceIndex (false);
 
     if (! juce::isPositiveAndBelow (index, names.size()))
+        return std::nullopt;
+
+    return names[index];
+}
+
+void AudioOutput::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // Whatever changed, the count starts afresh: a stream opened just now is never closed.
+    unusedSince.reset();
+
+    // A resting device is opened by the next start, which follows the default device then.
+    if (std::exchange (skipOwnChange, false) || ! started || resting)
+        return;
+
+    const auto name = defaultOutputName();
+
+    if (! name)
         return;
 
     auto setup = deviceManager.getAudioDeviceSetup();
 
-    if (setup.outputDeviceName == names[index] && deviceManager.getCurrentAudioDevice() != nullptr)
+    if (setup.outputDeviceName == *name && deviceManager.getCurrentAudioDevice() != nullptr)
         return;
 
-    setup.outputDeviceName = names[index];
+    setup.outputDeviceName = *name;
     setup.sampleRate = 0;
     setup.bufferSize = 0;
     const auto notifies = setup != deviceManager.getAudioDeviceSetup();

@@ -1,21 +1,27 @@
 #include "engine/TonePlayer.h"
 
-#include "engine/AudioOutput.h"
-
 #include <cmath>
 
 namespace orvanthe
 {
 
+TonePlayer::TonePlayer()
+{
+    AudioOutput::shared().addUser (*this);
+}
+
 TonePlayer::~TonePlayer()
 {
+    AudioOutput::shared().removeUser (*this);
+
     if (registered)
         AudioOutput::shared().deviceManager.removeAudioCallback (this);
 }
 
 void TonePlayer::registerWithOutput()
 {
-    if (registered || ! AudioOutput::ensureStarted())
+    // Also when registered: a resting output opens again here.
+    if (! AudioOutput::ensureStarted() || registered)
         return;
 
     AudioOutput::shared().deviceManager.addAudioCallback (this);
@@ -75,6 +81,12 @@ double TonePlayer::noteOnLevel() const
 {
     const juce::SpinLock::ScopedLockType sl (lock);
     return noteLevel;
+}
+
+bool TonePlayer::needsDevice() const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    return targetLevel > 0;
 }
 
 void TonePlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)

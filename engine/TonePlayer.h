@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/AudioOutput.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 namespace orvanthe
@@ -13,13 +15,14 @@ namespace orvanthe
     audioDeviceIOCallbackWithContext, which only tries `lock` and plays silence for a block when it
     is busy; audioDeviceAboutToStart waits for it. `lock` guards phase, frequency, targetLevel,
     level, sampleRate and noteLevel. */
-class TonePlayer : public juce::AudioIODeviceCallback
+class TonePlayer : public juce::AudioIODeviceCallback, public AudioOutput::User
 {
 public:
-    TonePlayer() = default;
+    TonePlayer();
     ~TonePlayer() override;
 
-    /** Registers with the shared output, so that the first note sounds without delay.
+    /** Registers with the shared output, so that the first note sounds without delay (unless the
+        output has rested since: the tone needs the device only while a note sounds).
         [[ message_thread ]] */
     void prepare();
 
@@ -39,6 +42,9 @@ public:
 
     /** The level a new note starts toward; a vertical drag starts from it. [[ message_thread ]] */
     double noteOnLevel() const;
+
+    /** While a note is held. [[ message_thread ]] */
+    bool needsDevice() const override;
 
     /** [[ audio_thread ]] */
     void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputChannels, float* const* outputs,

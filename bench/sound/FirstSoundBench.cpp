@@ -3,15 +3,20 @@
 // program plays it, its producer pre-filling the ring. The null sink's monitor is read through
 // libpulse in fragments of 2 ms on a thread of its own; the first sound is the moment the sink
 // played the first sample above -40 dB, counted from the call to play(). Each round seeks while
-// paused (which drops what was queued, as a click in the waveform does) and plays; the device
-// stays open between rounds, as it does in the program. Counters: the median, least and most
-// first-sound times, the median time spent inside play() (its pre-fill), rounds in which nothing
-// was heard within 2 s, and the load average.
+// paused (which drops what was queued, as a click in the waveform does) and plays; in `firstSound`
+// the device stays open between rounds, as it does over a short pause, and in
+// `firstSoundAfterRest` it rests before each Play, as after half a minute paused, so that Play
+// opens it again. Counters: the median, least and most first-sound times, the median time spent
+// inside play() (its pre-fill and any opening of the device), rounds in which nothing was heard
+// within 2 s, rounds with a gap (a silent 2 ms fragment within half a second of the first sound),
+// rounds in which the engine set itself up again after Play, and the load average; after a rest
+// also the median time the closing of the device held the message thread.
 //
 // Wall clock, no reference side: the figure is a latency. Run alone, one bench at a time.
 
 #include "engine/AudioEngine.h"
 #include "engine/AudioOutput.h"
+#include "tests/engine/RestNow.h"
 #include "tests/support/PrivatePulseServer.h"
 #include "tests/support/TestFiles.h"
 
@@ -25,6 +30,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -39,6 +45,7 @@ constexpr int sinkRate = 48000;
 constexpr int fragmentFrames = 96; // 2 ms at the sink's rate
 constexpr float loud = 0.01f; // -40 dB
 constexpr double trackSeconds = 60.0;
+constexpr double listenSeconds = 0.5; // after the first sound, for gaps
 
 /** Reads the null sink's monitor and notes when the first loud sample after arm() was played. */
 class Monitor
@@ -72,11 +79,15 @@ public:
     void arm()
     {
         heardAt = Clock::time_point {};
+        gaps = 0;
         armed = true;
     }
 
     /** When the first loud sample since arm() was played, or nothing yet. [[ message_thread ]] */
     Clock::time_point heard() const { return heardAt.load(); }
+
+    /** Silent fragments within `listenSeconds` of that first sound. [[ message_thread ]] */
+    int gapsAfterHeard() const { return gaps.load(); }
 
     /** Whether the last `seconds` of what the sink played were silent. [[ message_thread ]] */
     bool silentFor (double seconds) const
@@ -89,6 +100,7 @@ private:
     std::thread reader;
     std::atomic<bool> stopping { false }, armed { false };
     std::atomic<Clock::time_point> heardAt {}, lastLoud {};
+    std::atomic<int> gaps { 0 };
 
     void run()
     {
@@ -98,7 +110,9 @@ private:
             if (pa_simple_read (stream, fragment.data(), fragment.size() * sizeof (float), nullptr) < 0)
                 return;
             const auto arrived = Clock::now();
-            for (int i = 0; i < fragmentFrames; ++i)
+            const auto heardBefore = heardAt.load();
+            bool silent = true;
+            for (int i = 0; i < fragmentFrames && silent; ++i)
             {
                 if (std::abs (fragment[(size_t) (2 * i)]) < loud && std::abs (fragment[(size_t) (2 * i + 1)]) < loud)
                     continue;
@@ -107,10 +121,14 @@ private:
                     - std::chrono::duration_cast<Clock::duration> (
                         std::chrono::duration<double> ((double) (fragmentFrames - 1 - i) / sinkRate));
                 lastLoud = arrived;
+                silent = false;
                 if (armed.exchange (false))
                     heardAt = played;
-                break;
             }
+            // The tone fills every fragment: a silent one after the first sound is a gap in it.
+            if (silent && heardBefore != Clock::time_point {}
+                && std::chrono::duration<double> (arrived - heardBefore).count() < listenSeconds)
+                ++gaps;
         }
     }
 };
@@ -141,12 +159,25 @@ struct Setup
         else if (! engine.load (track, 0.0))
             failure = "the engine could not load the track";
     }
+
+    // The device closes before JUCE shuts down, as in the program.
+    ~Setup() { AudioOutput::shared().shutdown(); }
 };
+
+// Made by the first run and destroyed at the end of main: JUCE's shutdown reads statics of its
+// own made after the setup (the output's timer thread), which the exit would destroy first.
+std::unique_ptr<Setup>& setupInstance()
+{
+    static std::unique_ptr<Setup> instance;
+    return instance;
+}
 
 Setup& setup()
 {
-    static Setup instance;
-    return instance;
+    auto& instance = setupInstance();
+    if (instance == nullptr)
+        instance = std::make_unique<Setup>();
+    return *instance;
 }
 
 void waitOnMessageLoop (const std::function<bool()>& done, int timeoutMs)
@@ -163,8 +194,14 @@ double loadAverage()
     return load;
 }
 
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 /** Arguments: speed in percent, transposition in cents. */
-void firstSound (benchmark::State& state)
+void measureFirstSound (benchmark::State& state, bool rested)
 {
     auto& s = setup();
     if (s.failure.isNotEmpty())
@@ -176,9 +213,13 @@ void firstSound (benchmark::State& state)
     s.engine.pause();
     s.engine.setSpeed ((double) state.range (0) / 100.0);
     s.engine.setPitchCents ((double) state.range (1));
+    int reconfigured = 0;
+    s.engine.onConfigurationChanged = [&reconfigured] { ++reconfigured; };
 
     double position = 5.0;
-    std::vector<double> inPlay; // seconds spent inside play(): the pre-fill
+    std::vector<double> inPlay; // seconds spent inside play(): the pre-fill, and the opening after a rest
+    std::vector<double> resting; // seconds the closing of the device took
+    int gapped = 0, setUpAgain = 0;
     // Seconds from play() to the first sound, or a negative number when nothing was heard.
     const auto round = [&]
     {
@@ -186,17 +227,32 @@ void firstSound (benchmark::State& state)
         waitOnMessageLoop ([&] { return s.monitor->silentFor (0.15); }, 2000);
         position = position > trackSeconds - 10.0 ? 5.0 : position + 1.37;
         s.engine.seekTo (position);
+        if (rested)
+        {
+            const auto closing = Clock::now();
+            test::restNow (AudioOutput::shared());
+            resting.push_back (std::chrono::duration<double> (Clock::now() - closing).count());
+            // The change message of the closing arrives long before Play in the program.
+            waitOnMessageLoop ([] { return false; }, 50);
+        }
         s.monitor->arm();
+        reconfigured = 0;
 
         const auto pressed = Clock::now();
         s.engine.play();
         inPlay.push_back (std::chrono::duration<double> (Clock::now() - pressed).count());
         waitOnMessageLoop ([&] { return s.monitor->heard() != Clock::time_point {}; }, 2000);
         const auto heard = s.monitor->heard();
-        return heard == Clock::time_point {} ? -1.0 : std::chrono::duration<double> (heard - pressed).count();
+        if (heard == Clock::time_point {})
+            return -1.0;
+        waitOnMessageLoop ([&] { return Clock::now() - heard > std::chrono::duration<double> (listenSeconds); }, 2000);
+        gapped += s.monitor->gapsAfterHeard() > 0 ? 1 : 0;
+        setUpAgain += reconfigured > 0 ? 1 : 0;
+        return std::chrono::duration<double> (heard - pressed).count();
     };
 
     round(); // opens the device on the first run, as the first play of a session does
+    gapped = setUpAgain = 0;
     std::vector<double> latencies;
     int missed = 0;
     for (auto _ : state)
@@ -209,35 +265,63 @@ void firstSound (benchmark::State& state)
         state.SetIterationTime (seconds < 0.0 ? 2.0 : std::max (seconds, 1e-6));
     }
     s.engine.pause();
+    s.engine.onConfigurationChanged = nullptr;
 
-    std::sort (latencies.begin(), latencies.end());
-    std::sort (inPlay.begin(), inPlay.end());
-    state.counters["in_play_ms"] = 1000.0 * inPlay[inPlay.size() / 2];
+    state.counters["in_play_ms"] = 1000.0 * median (inPlay);
     if (! latencies.empty())
     {
-        state.counters["median_ms"] = 1000.0 * latencies[latencies.size() / 2];
+        std::sort (latencies.begin(), latencies.end());
+        state.counters["median_ms"] = 1000.0 * median (latencies);
         state.counters["min_ms"] = 1000.0 * latencies.front();
         state.counters["max_ms"] = 1000.0 * latencies.back();
     }
+    if (rested)
+        state.counters["rest_ms"] = 1000.0 * median (resting);
     state.counters["missed"] = missed;
+    state.counters["gaps"] = gapped;
+    state.counters["set_up_again"] = setUpAgain;
     state.counters["load"] = loadAverage();
 }
 
-BENCHMARK (firstSound)
-    ->ArgNames ({ "speed%", "cents" })
-    ->Args ({ 100, 0 })
-    ->Args ({ 70, 200 })
-    ->Args ({ 50, 0 })
-    ->Args ({ 100, 1200 })
-    ->Args ({ 100, -1200 })
-    ->Args ({ 200, 0 })
-    ->Args ({ 25, 0 })
-    ->UseManualTime()
-    ->Unit (benchmark::kMillisecond)
-    ->Iterations (15);
+void firstSound (benchmark::State& state)
+{
+    measureFirstSound (state, false);
+}
+
+void firstSoundAfterRest (benchmark::State& state)
+{
+    measureFirstSound (state, true);
+}
+
+void rows (benchmark::internal::Benchmark* bench)
+{
+    bench->ArgNames ({ "speed%", "cents" })
+        ->Args ({ 100, 0 })
+        ->Args ({ 70, 200 })
+        ->Args ({ 50, 0 })
+        ->Args ({ 100, 1200 })
+        ->Args ({ 100, -1200 })
+        ->Args ({ 200, 0 })
+        ->Args ({ 25, 0 })
+        ->UseManualTime()
+        ->Unit (benchmark::kMillisecond)
+        ->Iterations (15);
+}
+
+BENCHMARK (firstSound)->Apply (rows);
+BENCHMARK (firstSoundAfterRest)->Apply (rows);
 
 } // namespace
 } // namespace orvanthe
 
-// Our own main: the test support library carries GoogleTest's.
-BENCHMARK_MAIN();
+// Our own main: the test support library carries GoogleTest's, and the setup goes before the exit.
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    orvanthe::setupInstance().reset();
+    return 0;
+}

@@ -1,5 +1,6 @@
 // The real program left alone with a track, as a transcriber leaves it for hours: paused after
-// the start, playing at speed 1, and paused again after playing (the sound stream is open then).
+// the start, playing at speed 1, paused again after playing (the sound stream is open then), and
+// still paused once the sound device has rested (from its rest time and a margin after the pause).
 // For each stretch it reports the program's CPU (every thread, user and system, as a share of one
 // core) and how much of its window it repainted. Run one at a time under an X server of its own,
 // on two cores:
@@ -13,6 +14,7 @@
 // count as one frame. The sound goes to a null sink of a private PulseAudio server through
 // ALSA's "default" device, as on a desktop. Play and pause are the space key, sent with XTEST.
 
+#include "engine/AudioOutput.h"
 #include "links/Subprocess.h"
 #include "model/LibraryStore.h"
 #include "tests/support/PrivatePulseServer.h"
@@ -48,6 +50,8 @@ constexpr Seconds settleAfterStart { 4.0 };
 // The change of state itself (the play button, the readout of a stopped track) is not counted.
 constexpr Seconds settleAfterKey { 1.0 };
 constexpr Seconds measured { 20.0 };
+// The device rests at the first check of the program's one-second timer past the rest time.
+constexpr Seconds restBegun { AudioOutput::restSeconds + 3.0 };
 constexpr Seconds frameGap { 0.004 };
 
 /** The library of the run: one four-minute track, selected, with a few notes and markers, in
@@ -360,8 +364,12 @@ void PlayingWindow (benchmark::State& state)
         report (state, "playing", playing, true);
 
         screen.pressSpace();
+        const auto paused = Clock::now();
         screen.discardFor (settleAfterKey);
         report (state, "paused_after_play", screen.measure (measured, programClock), true);
+
+        screen.discardFor (restBegun - (Clock::now() - paused));
+        report (state, "resting_after_play", screen.measure (measured, programClock), true);
 
         if (playing.framesPerSecond < 1.0)
             state.SkipWithError ("the window did not change while playing: did the space key reach it?");

@@ -1,4 +1,6 @@
 #include "engine/AudioEngine.h"
+#include "tests/engine/FakeOutputDeviceType.h"
+#include "tests/engine/RestNow.h"
 #include "tests/support/EngineDriver.h"
 #include "tests/support/TestFiles.h"
 
@@ -6,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <tuple>
 
@@ -484,6 +488,120 @@ TEST_F (AudioEngineTest, AFailedLoadLeavesTheEngineEmpty)
     ASSERT_TRUE (engine.load (indexWav (1.0), 0.25));
     driver.start();
     EXPECT_EQ (frameOf (driver.block()[0].front()), (juce::int64) (0.25 * rate));
+}
+
+// The shared output on devices of the test's own, whose name and rate a case can change; the
+// other engine tests' device type comes back afterwards.
+class AudioEngineDeviceTest : public AudioEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioEngineTest::SetUp();
+        // Added once: a device manager keeps its types for good.
+        static auto* const added = []
+        {
+            auto made = std::make_unique<test::FakeOutputDeviceType>();
+            auto* kept = made.get();
+            manager().addAudioDeviceType (std::move (made));
+            return kept;
+        }();
+        type = added;
+        previousType = manager().getCurrentAudioDeviceType();
+        useType (test::FakeOutputDeviceType::typeName);
+        setDevice ("Speakers", 44100.0);
+        engine.onConfigurationChanged = [this] { ++reconfigured; };
+    }
+
+    void TearDown() override { useType (previousType); }
+
+    static juce::AudioDeviceManager& manager() { return AudioOutput::shared().deviceManager; }
+
+    static void deliverMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
+
+    // Closed first, the device manager switches without waiting for the old device to settle.
+    static void useType (const juce::String& name)
+    {
+        manager().closeAudioDevice();
+        manager().setCurrentAudioDeviceType (name, true);
+        deliverMessages();
+    }
+
+    /** Opens one of the test's devices as the default output. */
+    void setDevice (const juce::String& name, double sampleRate)
+    {
+        type->defaultIndex = type->outputNames.indexOf (name);
+        auto setup = manager().getAudioDeviceSetup();
+        setup.outputDeviceName = name;
+        setup.sampleRate = sampleRate;
+        manager().setAudioDeviceSetup (setup, true);
+        deliverMessages();
+    }
+
+    test::FakeOutputDeviceType* type = nullptr; // owned by the shared device manager
+    juce::String previousType;
+    int reconfigured = 0;
+};
+
+TEST_F (AudioEngineDeviceTest, SetsItselfUpAgainOnlyWhenTheDeviceReallyChanged)
+{
+    struct Case
+    {
+        const char* what;
+        bool afterRest; // paused until the output rests; the change comes with the next Play
+        std::function<void()> change;
+        juce::String device;
+        bool reconfigures;
+    };
+
+    const auto anotherDefault = [this] { type->defaultIndex = 1; };
+    const Case cases[] = {
+        { "the same device after a rest", true, [] {}, "Speakers", false },
+        { "another default output", false,
+            [&]
+            {
+                anotherDefault();
+                manager().sendChangeMessage();
+            },
+            "Headphones", true },
+        { "another rate", false, [this] { setDevice ("Speakers", 48000.0); }, "Speakers", true },
+        { "another default output after a rest", true, anotherDefault, "Headphones", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setDevice ("Speakers", 44100.0);
+        ASSERT_TRUE (engine.load (indexWav (3.0), 0.5));
+        driver.start();
+        driver.render (4 * block);
+        test::restNow (AudioOutput::shared());
+        ASSERT_FALSE (AudioOutput::shared().isResting()) << "playing, the engine needs the device";
+
+        if (c.afterRest)
+        {
+            engine.pause();
+            test::restNow (AudioOutput::shared());
+            ASSERT_TRUE (AudioOutput::shared().isResting());
+            deliverMessages();
+        }
+
+        const auto heard = (juce::int64) std::llround (engine.position() * rate);
+        reconfigured = 0;
+        c.change();
+        engine.play();
+        deliverMessages();
+
+        EXPECT_EQ (reconfigured > 0, c.reconfigures);
+        EXPECT_TRUE (engine.isPlaying());
+        ASSERT_NE (manager().getCurrentAudioDevice(), nullptr);
+        EXPECT_EQ (manager().getCurrentAudioDevice()->getName(), c.device);
+
+        if (! c.reconfigures)
+        {
+            EXPECT_EQ (frameOf (driver.block()[0].front()), heard) << "the queue plays on where it stopped";
+        }
+    }
 }
 
 } // namespace engine_test

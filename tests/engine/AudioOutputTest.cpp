@@ -1,7 +1,10 @@
 #include "engine/AudioOutput.h"
+#include "tests/engine/FakeOutputDeviceType.h"
+#include "tests/engine/RestNow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace orvanthe
@@ -9,88 +12,8 @@ namespace orvanthe
 namespace
 {
 
-// A device type with named output devices that open nothing and run no thread; which devices
-// exist, which one is the default and whether opening fails are the test's to set.
-class FakeOutputDeviceType : public juce::AudioIODeviceType
-{
-public:
-    class Device : public juce::AudioIODevice
-    {
-    public:
-        Device (const juce::String& name, FakeOutputDeviceType& ownerType)
-            : juce::AudioIODevice (name, ownerType.getTypeName())
-            , owner (ownerType)
-        {
-        }
-
-        juce::StringArray getOutputChannelNames() override { return { "Left", "Right" }; }
-        juce::StringArray getInputChannelNames() override { return {}; }
-        juce::Array<double> getAvailableSampleRates() override { return { 44100.0, 48000.0 }; }
-        juce::Array<int> getAvailableBufferSizes() override { return { 512 }; }
-        int getDefaultBufferSize() override { return 512; }
-
-        juce::String open (const juce::BigInteger&, const juce::BigInteger& outputs, double, int) override
-        {
-            ++owner.opens;
-
-            if (owner.failOpening)
-                return "The fake device refuses to open.";
-
-            opened = true;
-            activeOutputs = outputs;
-            return {};
-        }
-
-        void close() override { opened = false; }
-        bool isOpen() override { return opened; }
-        void start (juce::AudioIODeviceCallback*) override { }
-        void stop() override { }
-        bool isPlaying() override { return opened; }
-        juce::String getLastError() override { return {}; }
-        int getCurrentBufferSizeSamples() override { return 512; }
-        double getCurrentSampleRate() override { return 44100.0; }
-        int getCurrentBitDepth() override { return 32; }
-        juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
-        juce::BigInteger getActiveInputChannels() const override { return 0; }
-        int getOutputLatencyInSamples() override { return 0; }
-        int getInputLatencyInSamples() override { return 0; }
-
-    private:
-        FakeOutputDeviceType& owner;
-        bool opened = false;
-        juce::BigInteger activeOutputs;
-    };
-
-    FakeOutputDeviceType()
-        : juce::AudioIODeviceType ("Fake Outputs")
-    {
-    }
-
-    void scanForDevices() override { }
-    juce::StringArray getDeviceNames (bool wantInputNames) const override
-    {
-        return wantInputNames ? juce::StringArray() : outputNames;
-    }
-    int getDefaultDeviceIndex (bool forInput) const override { return forInput ? -1 : defaultIndex; }
-    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
-    {
-        return device != nullptr && ! asInput ? outputNames.indexOf (device->getName()) : -1;
-    }
-    bool hasSeparateInputsAndOutputs() const override { return true; }
-
-    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String&) override
-    {
-        if (! outputNames.contains (outputName))
-            return nullptr;
-
-        return std::make_unique<Device> (outputName, *this).release(); // the device manager owns it
-    }
-
-    juce::StringArray outputNames { "Speakers", "Headphones" };
-    int defaultIndex = 0;
-    bool failOpening = false;
-    int opens = 0; // devices opened, failed attempts included
-};
+using test::FakeOutputDeviceType;
+using test::restNow;
 
 // Change messages travel through the message loop; this lets them arrive.
 void deliverMessages()
@@ -205,6 +128,129 @@ TEST_F (AudioOutputTest, AFailedReopenIsNotRetriedByItsOwnChangeMessage)
     deliverMessages();
     EXPECT_NE (output.deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (type->opens, 3);
+}
+
+struct FakeUser : public AudioOutput::User
+{
+    bool needsDevice() const override { return needed; }
+    bool needed = false;
+};
+
+TEST_F (AudioOutputTest, RestsOnlyAfterTheRestTimeUnusedAndWakesTheDeviceAsItWas)
+{
+    FakeUser user;
+    output.addUser (user);
+    ASSERT_TRUE (output.start());
+    auto setup = output.deviceManager.getAudioDeviceSetup();
+    setup.sampleRate = 48000.0; // not what a first start picks
+    ASSERT_TRUE (output.deviceManager.setAudioDeviceSetup (setup, true).isEmpty());
+    constexpr double rest = AudioOutput::restSeconds;
+
+    // Needed throughout, however long: open.
+    user.needed = true;
+    output.restIfUnused (0.0);
+    output.restIfUnused (10.0 * rest);
+    EXPECT_NE (openDevice(), nullptr);
+
+    // A need in between starts the count again, and so does a start.
+    user.needed = false;
+    output.restIfUnused (100.0);
+    output.restIfUnused (100.0 + rest - 1.0);
+    user.needed = true;
+    output.restIfUnused (100.0 + rest - 0.5);
+    user.needed = false;
+    output.restIfUnused (100.0 + rest);
+    EXPECT_TRUE (output.start());
+    output.restIfUnused (100.0 + 2.0 * rest);
+    output.restIfUnused (100.0 + 3.0 * rest - 0.5);
+    EXPECT_NE (openDevice(), nullptr);
+    EXPECT_FALSE (output.isResting());
+
+    output.restIfUnused (100.0 + 3.0 * rest);
+    EXPECT_TRUE (output.isResting());
+    EXPECT_EQ (output.deviceManager.getCurrentAudioDevice(), nullptr);
+    const auto opens = type->opens;
+
+    EXPECT_TRUE (output.start());
+    EXPECT_FALSE (output.isResting());
+    ASSERT_NE (openDevice(), nullptr);
+    EXPECT_EQ (openDevice()->getName(), "Speakers");
+    EXPECT_EQ (openDevice()->getCurrentSampleRate(), 48000.0);
+    EXPECT_EQ (type->opens, opens + 1);
+    output.removeUser (user);
+}
+
+TEST_F (AudioOutputTest, ADeviceOpenedAgainByAChangeRestsOnlyAfterTheWholeRestTime)
+{
+    ASSERT_TRUE (output.start());
+    constexpr double rest = AudioOutput::restSeconds;
+    output.restIfUnused (0.0);
+    output.restIfUnused (rest - 1.0);
+
+    type->defaultIndex = 1;
+    output.deviceManager.sendChangeMessage();
+    deliverMessages();
+    ASSERT_NE (openDevice(), nullptr);
+    ASSERT_EQ (openDevice()->getName(), "Headphones");
+
+    output.restIfUnused (rest);
+    EXPECT_FALSE (output.isResting()) << "a stream opened just now is not closed";
+    output.restIfUnused (2.0 * rest);
+    EXPECT_TRUE (output.isResting());
+}
+
+TEST_F (AudioOutputTest, RestingItFollowsNoChangeAndTheNextStartOpensTheNewDefaultAtOnce)
+{
+    ASSERT_TRUE (output.start());
+    restNow (output);
+    ASSERT_TRUE (output.isResting());
+    deliverMessages();
+    const auto opens = type->opens;
+
+    type->defaultIndex = 1;
+    output.deviceManager.sendChangeMessage();
+    deliverMessages();
+    EXPECT_EQ (output.deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (type->opens, opens);
+
+    EXPECT_TRUE (output.start());
+    ASSERT_NE (openDevice(), nullptr);
+    EXPECT_EQ (openDevice()->getName(), "Headphones");
+    deliverMessages();
+    EXPECT_EQ (type->opens, opens + 1);
+}
+
+TEST_F (AudioOutputTest, AWakeTriesTheDeviceThatRestedThenAFullOpenThenRestsOn)
+{
+    struct Case
+    {
+        const char* what;
+        int failures; // opens that fail; -1: all
+        bool opened;
+        int opens;
+    };
+
+    for (const auto& c : { Case { "the device as it was", 0, true, 1 },
+             Case { "a full open after that failed", 1, true, 2 }, Case { "nothing", -1, false, 2 } })
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (output.start());
+        restNow (output);
+        ASSERT_TRUE (output.isResting());
+        const auto opens = type->opens;
+        type->failOpening = c.failures < 0;
+        type->failNextOpens = std::max (0, c.failures);
+
+        EXPECT_EQ (output.start(), c.opened);
+        EXPECT_EQ (output.isResting(), ! c.opened);
+        EXPECT_EQ (type->opens, opens + c.opens);
+
+        // The next start tries again.
+        type->failOpening = false;
+        EXPECT_TRUE (output.start());
+        EXPECT_FALSE (output.isResting());
+        EXPECT_NE (openDevice(), nullptr);
+    }
 }
 
 } // namespace

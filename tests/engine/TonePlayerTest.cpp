@@ -1,6 +1,7 @@
 #include "engine/TonePlayer.h"
 
 #include "engine/AudioOutput.h"
+#include "tests/engine/RestNow.h"
 #include "tests/support/FakeAudioDevice.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,26 @@ TEST_F (TonePlayerTest, StopLeavesTheDeviceAtOnceAndTheNextNoteRegistersAgain)
     EXPECT_EQ (tone.starts, 3);
     tone.audioDeviceAboutToStart (nullptr);
     EXPECT_GT (amplitude (render (2048), 2000, 440.0), 0.05);
+}
+
+TEST_F (TonePlayerTest, OnlyASoundingNoteKeepsTheOutputFromRestingAndTheNextNoteWakesIt)
+{
+    auto& output = AudioOutput::shared();
+    tone.prepare();
+    test::restNow (output);
+    ASSERT_TRUE (output.isResting()) << "a keyboard shown holds no device";
+    EXPECT_EQ (tone.stops, 1);
+
+    tone.noteOn (69);
+    EXPECT_FALSE (output.isResting());
+    EXPECT_NE (output.deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (tone.starts, 3) << "the device opened again starts the tone";
+
+    test::restNow (output);
+    EXPECT_FALSE (output.isResting()) << "a held note";
+    tone.noteOff();
+    test::restNow (output);
+    EXPECT_TRUE (output.isResting());
 }
 
 TEST_F (TonePlayerTest, LevelIsClampedAndWaitsForTheNextNoteWhenSilent)

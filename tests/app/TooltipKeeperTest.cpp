@@ -1,5 +1,6 @@
 #include "app/TooltipKeeper.h"
 #include "tests/app/XServerTest.h"
+#include "tests/support/EngineDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +8,6 @@ namespace orvanthe
 {
 namespace
 {
-
-/** Dispatches messages until `done` holds, for at most two seconds. */
-template <typename Condition>
-bool settle (Condition done)
-{
-    for (int i = 0; i < 200 && ! done(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return done();
-}
 
 struct TooltipKeeperTest : test::XServerTest
 {
@@ -48,17 +40,17 @@ TEST_F (TooltipKeeperTest, TheTooltipWindowLivesWhileThePointerMovesOverAWatched
     EXPECT_EQ (keeper.tooltipWindow(), nullptr) << "made before the pointer came";
 
     movePointerTo (inside);
-    ASSERT_TRUE (settle ([&] { return keeper.tooltipWindow() != nullptr; })) << "the pointer's arrival";
+    ASSERT_TRUE (test::dispatchUntil ([&] { return keeper.tooltipWindow() != nullptr; })) << "the pointer's arrival";
     EXPECT_EQ (prepared, 1);
 
     // At rest, it goes, and the pointer moving elsewhere does not bring it back.
-    ASSERT_TRUE (settle ([&] { return keeper.tooltipWindow() == nullptr; })) << "after the rest";
+    ASSERT_TRUE (test::dispatchUntil ([&] { return keeper.tooltipWindow() == nullptr; })) << "after the rest";
     movePointerTo (outside);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (keeper.tooltipWindow(), nullptr) << "the pointer outside the watched window";
 
     movePointerTo (inside + juce::Point<int> (20, 10));
-    ASSERT_TRUE (settle ([&] { return keeper.tooltipWindow() != nullptr; })) << "the pointer's return";
+    ASSERT_TRUE (test::dispatchUntil ([&] { return keeper.tooltipWindow() != nullptr; })) << "the pointer's return";
     EXPECT_EQ (prepared, 2);
 }
 
@@ -73,7 +65,7 @@ TEST_F (TooltipKeeperTest, AWindowGoneBeforeTheKeeperIsLeftAlone)
         keeper.watch (other);
     }
     movePointerTo (inside);
-    EXPECT_TRUE (settle ([&] { return keeper.tooltipWindow() != nullptr; }));
+    EXPECT_TRUE (test::dispatchUntil ([&] { return keeper.tooltipWindow() != nullptr; }));
 }
 
 } // namespace

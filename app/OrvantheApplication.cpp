@@ -60,7 +60,14 @@ void OrvantheApplication::initialise (const juce::String&)
     auto store = std::async (std::launch::async,
         [] { return std::make_unique<LibraryStore> (LibraryStore::optionsForThisRun()); });
     auto families = std::async (std::launch::async, &AppFonts::installedPreferredFamilies);
-    juce::Desktop::getInstance();
+    // Without a display JUCE has no screen to place a window on, and would crash doing so.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        std::cerr << "Orvanthe needs a graphical display, and none could be opened (is DISPLAY set?)." << std::endl;
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
     AppFonts::registerBundledFonts (families.get());
     lookAndFeel = std::make_unique<OrvantheLookAndFeel>();
     lookAndFeel->setCompositingManager (compositingManagerWindow());

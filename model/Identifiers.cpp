@@ -1,24 +1,32 @@
 #include "model/Identifiers.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <type_traits>
 
 namespace orvanthe
 {
 namespace
 {
 
-int hexValue (juce::juce_wchar c)
-{
-    if (c >= '0' && c <= '9')
-        return (int) (c - '0');
-    if (c >= 'a' && c <= 'f')
-        return (int) (c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return (int) (c - 'A' + 10);
-    return -1;
-}
+constexpr std::int8_t notHex = -1, separator = -2;
 
-/** The digits of an id among dashes and braces, in one pass over any characters. */
+/** Digit values of the characters an id may hold; dashes and braces only separate. */
+constexpr auto hexValues = [] {
+    std::array<std::int8_t, 128> values {};
+    for (auto& v : values)
+        v = notHex;
+    for (int i = 0; i < 10; ++i)
+        values[(size_t) ('0' + i)] = (std::int8_t) i;
+    for (int i = 0; i < 6; ++i)
+        values[(size_t) ('a' + i)] = values[(size_t) ('A' + i)] = (std::int8_t) (10 + i);
+    values['-'] = values['{'] = values['}'] = separator;
+    return values;
+}();
+
+/** The digits of an id among dashes and braces, in one pass over any characters. A table
+    rather than comparisons: a large library reads thousands of ids at start. */
 template <typename Characters>
 juce::Uuid idFromChars (const Characters& text)
 {
@@ -26,12 +34,13 @@ juce::Uuid idFromChars (const Characters& text)
     int count = 0;
     for (const auto c : text)
     {
-        if (c == '-' || c == '{' || c == '}')
+        const auto code = (std::uint32_t) (std::make_unsigned_t<std::decay_t<decltype (c)>>) c;
+        const auto value = code < hexValues.size() ? hexValues[code] : notHex;
+        if (value == separator)
             continue;
-        const auto value = hexValue ((juce::juce_wchar) c);
-        if (value < 0 || count == 32)
+        if (value == notHex || count == 32)
             return juce::Uuid::null();
-        bytes[count / 2] = (juce::uint8) (bytes[count / 2] | (count % 2 == 0 ? value << 4 : value));
+        bytes[count / 2] = (juce::uint8) ((bytes[count / 2] << 4) | value);
         ++count;
     }
     return count == 32 ? juce::Uuid (bytes) : juce::Uuid::null();

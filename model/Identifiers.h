@@ -20,4 +20,16 @@ juce::Uuid idFromString (const juce::String& text);
 /** idFromString of UTF-8 text. */
 juce::Uuid idFromUtf8 (std::string_view text);
 
+/** A record at its defaults but with the null id, made once: making a random id costs more
+    than all the rest of a small record, and a library reads and lists thousands of them. */
+template <typename Record> const Record& withNullId()
+{
+    static const Record record = [] {
+        Record r;
+        r.id = juce::Uuid::null();
+        return r;
+    }();
+    return record;
+}
+
 } // namespace orvanthe

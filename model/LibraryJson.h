@@ -24,6 +24,11 @@ struct ReadError : std::runtime_error
     the last value counts. Unknown keys are skipped. */
 LibraryDocument parseDocument (std::string_view text);
 
+/** The same, read from a stream a piece at a time, so that a large library's text never sits
+    in memory whole (ten thousand tracks are 80 MB of text). A stream that fails midway reads as
+    a truncated document; the caller tells the two apart by the stream's status. */
+LibraryDocument readDocument (juce::InputStream& in);
+
 /** The text of "library.json": keys in byte order, two-space indent, no final line break,
     numbers and escapes as nlohmann/json writes them. Written straight from the records.
     Never throws on content: invalid UTF-8 is replaced, non-finite numbers become null. */

@@ -5,8 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include <climits>
+#include <istream>
+#include <streambuf>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace orvanthe::json
 {
@@ -41,11 +45,17 @@ struct Value
     throw ReadError (std::string ("type must be ") + expected + ", but is " + v.typeName());
 }
 
-juce::String stringOf (const Value& v)
+const std::string& textOf (const Value& v)
 {
     if (v.type != Value::String)
         typeError ("string", v);
-    return juce::String::fromUTF8 (v.string->data(), (int) v.string->size());
+    return *v.string;
+}
+
+juce::String stringOf (const Value& v)
+{
+    const auto& text = textOf (v);
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 juce::String str (const Value& v, const juce::String& fallback)
@@ -109,9 +119,7 @@ bool flag (const Value& v, bool fallback)
 
 juce::Uuid idOf (const Value& v, const std::string& whereMalformed)
 {
-    if (v.type != Value::String)
-        typeError ("string", v);
-    const auto id = idFromUtf8 (*v.string);
+    const auto id = idFromUtf8 (textOf (v));
     if (id.isNull())
         throw ReadError (whereMalformed);
     return id;
@@ -123,19 +131,6 @@ juce::Uuid optionalId (const Value& v, std::string_view key)
     return v.isNull() ? juce::Uuid::null() : idOf (v, "malformed UUID at key: " + std::string (key));
 }
 
-/** A record as it starts: its defaults, but the null id, as making a random id costs more than
-    all the rest of a small record. */
-template <typename Record>
-Record blank()
-{
-    static const Record prototype = [] {
-        Record r;
-        r.id = juce::Uuid::null();
-        return r;
-    }();
-    return prototype;
-}
-
 /** A record whose id stayed absent gets a new one. */
 template <typename Record>
 void giveIdIfAbsent (Record& record)
@@ -144,7 +139,9 @@ void giveIdIfAbsent (Record& record)
         record.id = juce::Uuid();
 }
 
-int kindFromText (const juce::String& text)
+/** Compared as the parser's bytes: every track has five bands, and a String each would cost
+    an allocation. */
+int kindFromText (std::string_view text)
 {
     if (text == "lowShelf")
         return EQBand::LowShelf;
@@ -205,7 +202,8 @@ public:
 
     bool key (Json::string_t& name)
     {
-        frames.back().key = name;
+        // The parser clears its buffer before each token, so a swap spares a copy per key.
+        frames.back().key.swap (name);
         return true;
     }
 
@@ -300,7 +298,7 @@ private:
             case Kind::Tracks:
                 if (v.type != Value::Object)
                     throw ReadError ("track is not an object");
-                doc.tracks.push_back (blank<Track>());
+                doc.tracks.push_back (withNullId<Track>());
                 hasID = hasFileName = hasTitle = hasSoloist = false;
                 artist = {};
                 artistType = nullptr;
@@ -322,7 +320,7 @@ private:
     {
         if constexpr (std::is_same_v<decltype (Record::id), juce::Uuid>)
         {
-            records.push_back (blank<Record>());
+            records.push_back (withNullId<Record>());
             if (v.type != Value::Object)
                 giveIdIfAbsent (records.back());
         }
@@ -532,7 +530,7 @@ private:
         if (key == "id")
             band.id = integer (v, 1, key);
         else if (key == "kind")
-            band.kind = kindFromText (str (v, "peak"));
+            band.kind = v.isNull() ? EQBand::Peak : kindFromText (textOf (v));
         else if (key == "frequency")
             band.frequency = num (v, 1000.0);
         else if (key == "gain")
@@ -557,14 +555,47 @@ private:
     }
 };
 
+/** A stream's bytes for the parser, a piece at a time. */
+class StreamPieces : public std::streambuf
+{
+public:
+    explicit StreamPieces (juce::InputStream& in) : stream (in) {}
+
+private:
+    int_type underflow() override
+    {
+        const auto count = stream.read (buffer.data(), (int) buffer.size());
+        if (count <= 0)
+            return traits_type::eof();
+        setg (buffer.data(), buffer.data(), buffer.data() + count);
+        return traits_type::to_int_type (buffer[0]);
+    }
+
+    juce::InputStream& stream;
+    std::vector<char> buffer = std::vector<char> (64 * 1024);
+};
+
+template <typename... Input>
+LibraryDocument parse (Input&&... input)
+{
+    DocumentReader reader;
+    if (! Json::sax_parse (std::forward<Input> (input)..., &reader))
+        throw ReadError ("library could not be read");
+    return std::move (reader.doc);
+}
+
 } // namespace
 
 LibraryDocument parseDocument (std::string_view text)
 {
-    DocumentReader reader;
-    if (! Json::sax_parse (text.data(), text.data() + text.size(), &reader))
-        throw ReadError ("library could not be read");
-    return std::move (reader.doc);
+    return parse (text.data(), text.data() + text.size());
+}
+
+LibraryDocument readDocument (juce::InputStream& in)
+{
+    StreamPieces pieces (in);
+    std::istream text (&pieces);
+    return parse (text);
 }
 
 } // namespace orvanthe::json

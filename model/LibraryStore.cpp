@@ -267,8 +267,8 @@ void LibraryStore::load()
     if (! file.existsAsFile())
         return;
 
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
     {
         readOnly = true;
         return;
@@ -276,13 +276,14 @@ void LibraryStore::load()
 
     try
     {
-        const auto* data = static_cast<const char*> (bytes.getData());
-        doc = json::parseDocument (std::string_view (data, bytes.getSize()));
+        doc = json::readDocument (in);
     }
     catch (const std::exception&)
     {
         readOnly = true;
-        file.copyFileTo (rootFolder.getChildFile ("library.unreadable-" + unreadableStamp() + ".json"));
+        // A file that could not be read through is not known to be damaged: nothing to keep.
+        if (! in.getStatus().failed())
+            file.copyFileTo (rootFolder.getChildFile ("library.unreadable-" + unreadableStamp() + ".json"));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "player/PlayerModel.h"
 
+#include "model/Identifiers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,45 +21,31 @@ std::vector<Note> sortedByStart (std::vector<Note> notes)
     return notes;
 }
 
-/** Rows carry a default record in the member they do not use; its id is the null id, not a
-    fresh random one, so that two builds of an unchanged list compare equal. */
-ItemGroup unusedGroup()
+// Rows carry a default record in the member they do not use; its id is the null id, not a
+// fresh random one, so that two builds of an unchanged list compare equal.
+
+/** A group's header in either list. */
+template <typename Row, typename Item> Row headerRow (const ItemGroup& group)
 {
-    ItemGroup group;
-    group.id = juce::Uuid::null();
-    return group;
+    return { Row::Kind::GroupHeader, group, withNullId<Item>(), std::nullopt };
 }
 
-/** A group's header in either list; the row's item member keeps the null id too. */
-template <typename Row, typename Item> Row headerRow (Item Row::*item, const ItemGroup& group)
-{
-    Row row;
-    row.kind = Row::Kind::GroupHeader;
-    row.group = group;
-    (row.*item).id = juce::Uuid::null();
-    return row;
-}
-
-/** A track or a note, listed under the header of `groupId` or under none. */
+/** A track or a note, listed under the header of `groupId` or under none. Built in place, as
+    every row of the list is built again on each change. */
 template <typename Row, typename Item>
-Row itemRow (Item Row::*item, typename Row::Kind kind, const Item& value, std::optional<juce::Uuid> groupId)
+Row itemRow (typename Row::Kind kind, const Item& value, std::optional<juce::Uuid> groupId)
 {
-    Row row;
-    row.kind = kind;
-    row.group = unusedGroup();
-    row.*item = value;
-    row.groupId = groupId;
-    return row;
+    return { kind, withNullId<ItemGroup>(), value, groupId };
 }
 
 SidebarRowItem trackRow (const Track& track, std::optional<juce::Uuid> groupId)
 {
-    return itemRow (&SidebarRowItem::track, SidebarRowItem::Kind::Track, track, groupId);
+    return itemRow<SidebarRowItem> (SidebarRowItem::Kind::Track, track, groupId);
 }
 
 NoteRowItem noteRow (const Note& note, std::optional<juce::Uuid> groupId)
 {
-    return itemRow (&NoteRowItem::note, NoteRowItem::Kind::Note, note, groupId);
+    return itemRow<NoteRowItem> (NoteRowItem::Kind::Note, note, groupId);
 }
 
 /** Finite and not negative; negative zero counts as valid. Values too large for whole seconds
@@ -111,7 +99,7 @@ std::vector<SidebarRowItem> PlayerModel::sidebarRows() const
     for (const auto& group : doc.groups)
     {
         grouped.insert (group.trackIDs.begin(), group.trackIDs.end());
-        rows.push_back (headerRow (&SidebarRowItem::track, group));
+        rows.push_back (headerRow<SidebarRowItem, Track> (group));
         if (! group.collapsed)
             for (const auto& track : store->tracksIn (group))
                 rows.push_back (trackRow (track, group.id));
@@ -141,7 +129,7 @@ std::vector<NoteRowItem> PlayerModel::noteRows() const
     std::set<juce::Uuid> grouped;
     for (const auto& group : store->orderedNoteGroups (*track))
     {
-        rows.push_back (headerRow (&NoteRowItem::note, group));
+        rows.push_back (headerRow<NoteRowItem, Note> (group));
         if (! group.collapsed)
             for (const auto& note : store->notesIn (group, *track))
                 rows.push_back (noteRow (note, group.id));

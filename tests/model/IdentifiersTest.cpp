@@ -46,11 +46,16 @@ TEST (Identifiers, ReadsEveryAcceptedSpellingAndRejectsTheRest)
         { "0A1B2C3D4E5F46078899AABBCCDDEEFF0", false }, // 33 digits
         { "0A1B2C3D 4E5F46078899AABBCCDDEEFF", false }, // blank inside
         { "0A1B2C3D4E5F46078899AABBCCDDEEFG", false },  // beyond f
+        { "0A1B2C3D4E5F46078899AABBCCDD\xc3\xa9" "EEFF", false }, // not ASCII
         { "00000000-0000-0000-0000-000000000000", false },
         { "", false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (idFromString (c.text), c.same ? id : juce::Uuid::null()) << c.text;
+    {
+        const auto expected = c.same ? id : juce::Uuid::null();
+        EXPECT_EQ (idFromString (juce::String::fromUTF8 (c.text)), expected) << c.text;
+        EXPECT_EQ (idFromUtf8 (c.text), expected) << c.text;
+    }
 }
 
 TEST (Records, DefaultsMatchTheLibraryRules)

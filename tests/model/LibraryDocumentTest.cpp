@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace orvanthe
 {
@@ -426,6 +428,7 @@ std::vector<std::string> malformedDocuments()
         withTrack (R"("licks": [{"id": "nope"}])"),
         withTrack (R"("markers": [{"number": 2147483648}])"),
         withTrack (R"("eq": {"bands": [{"gain": "x"}]})"),
+        withTrack (R"("eq": {"bands": [{"kind": 5}]})"),
         withTrack (R"("loopA": "1")"),
         withTrack (R"("speed": {})"),
     };
@@ -435,6 +438,61 @@ TEST (LibraryDocument, RejectsEveryIllTypedOrMalformedValue)
 {
     for (const auto& text : malformedDocuments())
         EXPECT_THROW (parse (text), std::exception) << text;
+}
+
+/** A text handed out at most `piece` bytes per read, as a pipe or a slow disk would. */
+class PiecewiseStream : public juce::InputStream
+{
+public:
+    PiecewiseStream (std::string t, int p) : text (std::move (t)), piece (p) {}
+
+    juce::int64 getTotalLength() override { return (juce::int64) text.size(); }
+    bool isExhausted() override { return position == text.size(); }
+    juce::int64 getPosition() override { return (juce::int64) position; }
+    bool setPosition (juce::int64 p) override
+    {
+        position = std::min ((size_t) p, text.size());
+        return true;
+    }
+    int read (void* destination, int wanted) override
+    {
+        const auto count = std::min ({ (size_t) wanted, (size_t) piece, text.size() - position });
+        std::memcpy (destination, text.data() + position, count);
+        position += count;
+        return (int) count;
+    }
+
+private:
+    std::string text;
+    int piece;
+    size_t position = 0;
+};
+
+LibraryDocument readInPieces (const std::string& text, int piece)
+{
+    PiecewiseStream in (text, piece);
+    return json::readDocument (in);
+}
+
+TEST (LibraryDocument, ReadsTheSameFromAStreamInAnyPieces)
+{
+    // One library larger than the reader's buffer, so that texts, numbers and escapes straddle
+    // its refills.
+    auto large = generatedLibrary (1);
+    for (int seed = 2; seed <= 30; ++seed)
+        for (auto& track : generatedLibrary (seed).tracks)
+            large.tracks.push_back (track);
+    const auto largeText = json::writeDocument (large);
+    ASSERT_GT (largeText.size(), 200u * 1024u);
+
+    for (const auto& text : { goldenText(), json::writeDocument (generatedLibrary (31)), largeText })
+        for (const int piece : { 1, 7, 4096, 1 << 20 })
+            EXPECT_EQ (json::writeDocument (readInPieces (text, piece)), text) << "pieces of " << piece;
+
+    for (const auto& text : malformedDocuments())
+        EXPECT_THROW (readInPieces (text, 3), std::exception) << text;
+    // A stream that ends early, as a failing one does, reads as a damaged document.
+    EXPECT_THROW (readInPieces (largeText.substr (0, largeText.size() / 2), 4096), json::ReadError);
 }
 
 TEST (LibraryDocument, WriterReplacesInvalidUtf8AndNonFiniteNumbers)

@@ -3,6 +3,7 @@
 #include "app/AboutWindow.h"
 #include "look/AppFonts.h"
 #include "app/CommandLineFiles.h"
+#include "app/FirstFrameMemory.h"
 #include "app/MainComponent.h"
 #include "app/MediaKeys.h"
 #include "app/Updater.h"
@@ -15,6 +16,19 @@
 
 namespace orvanthe
 {
+namespace
+{
+    /** Room for the main window's first frame on `display`, in bytes. JUCE's image of that frame
+        can be a few rows taller than the window (by the menu bar's height on a display without a
+        window manager). */
+    std::size_t firstFrameBytes (const juce::Displays::Display& display)
+    {
+        constexpr int spareRows = 64;
+        constexpr std::size_t bytesPerPixel = 4;
+        const auto area = (display.userArea.toDouble() * display.scale).toNearestInt();
+        return (std::size_t) area.getWidth() * (std::size_t) (area.getHeight() + spareRows) * bytesPerPixel;
+    }
+} // namespace
 
 OrvantheApplication::~OrvantheApplication()
 {
@@ -61,13 +75,16 @@ void OrvantheApplication::initialise (const juce::String&)
         [] { return std::make_unique<LibraryStore> (LibraryStore::optionsForThisRun()); });
     auto families = std::async (std::launch::async, &AppFonts::installedPreferredFamilies);
     // Without a display JUCE has no screen to place a window on, and would crash doing so.
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    const auto* screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (screen == nullptr)
     {
         std::cerr << "Orvanthe needs a graphical display, and none could be opened (is DISPLAY set?)." << std::endl;
         setApplicationReturnValue (1);
         quit();
         return;
     }
+    // Faulted in while the window is built, instead of page by page in its first paint.
+    FirstFrameMemory::prepare (firstFrameBytes (*screen));
     AppFonts::registerBundledFonts (families.get());
     lookAndFeel = std::make_unique<OrvantheLookAndFeel>();
     lookAndFeel->setCompositingManager (compositingManagerWindow());
@@ -82,6 +99,7 @@ void OrvantheApplication::initialise (const juce::String&)
     lookAndFeel->applyTheme();
     mainWindow->sendLookAndFeelChange();
     mainWindow->showFirstFrame();
+    FirstFrameMemory::release();
 
     if (Updater::isConfigured())
         Updater::start();

@@ -9,6 +9,7 @@
 //                 started the same way, to its first painted window (its splash), interleaved
 // Run as
 //   xvfb-run -a -s "-screen 0 1600x1000x24" orvanthe_bench --benchmark_filter=Startup
+// ORVANTHE_PROGRAM in the environment names another build of the program to start instead.
 //
 // "Painted" is read from the screen: the bench polls for a viewable top-level window named
 // "Orvanthe" whose _NET_WM_PID is the child's, then for its pixels. The program's windows have
@@ -416,11 +417,17 @@ Run startToPaint (ScreenProbe& screen, const RunFolder& folder, Child& child, co
     return run;
 }
 
+std::string ourProgram()
+{
+    const char* chosen = std::getenv ("ORVANTHE_PROGRAM");
+    return chosen != nullptr ? chosen : ORVANTHE_PROGRAM;
+}
+
 Run startAndQuit (ScreenProbe& screen, int tracks)
 {
     RunFolder folder (tracks);
     Child child;
-    auto run = startToPaint (screen, folder, child, ORVANTHE_PROGRAM, "Orvanthe");
+    auto run = startToPaint (screen, folder, child, ourProgram(), "Orvanthe");
     if (run.problem.isNotEmpty())
         return run;
 
@@ -542,7 +549,7 @@ void StartupAgainstSonicVisualiser (benchmark::State& state)
         return run.paintedSeconds;
     };
     bench::interleave (
-        state, "orvanthe", [&] { return side (ORVANTHE_PROGRAM, "Orvanthe", tracks, oursCpu); }, "sonic_visualiser",
+        state, "orvanthe", [&] { return side (ourProgram(), "Orvanthe", tracks, oursCpu); }, "sonic_visualiser",
         [&] { return side (sonicVisualiser, "", 0, theirsCpu); });
     if (problem.isNotEmpty())
     {

@@ -168,14 +168,7 @@ public:
         const auto start = Clock::now();
         while (Seconds (Clock::now() - start).count() < patienceSeconds && program.isRunning())
         {
-            Window rootReturn = 0, parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            XQueryTree (display, root, &rootReturn, &parent, &children, &count);
-            for (unsigned int i = 0; i < count && window == 0; ++i)
-                if (isMainWindow (children[i]))
-                    window = children[i];
-            if (children != nullptr)
-                XFree (children);
+            window = findMainWindow (root, 2);
             if (window != 0)
                 return ownerOf (window);
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
@@ -183,7 +176,23 @@ public:
         return 0;
     }
 
-    /** Gives the window the keyboard focus (there is no window manager to do it) and clicks an
+    /** The main window among the children of `parent`, or among theirs down to `depth` levels: a
+        window manager puts each top-level window inside a frame of its own. */
+    Window findMainWindow (Window parent, int depth)
+    {
+        Window rootReturn = 0, parentReturn = 0, *children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (XQueryTree (display, parent, &rootReturn, &parentReturn, &children, &count) == 0)
+            return 0;
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+            found = isMainWindow (children[i]) ? children[i] : (depth > 1 ? findMainWindow (children[i], depth - 1) : 0);
+        if (children != nullptr)
+            XFree (children);
+        return found;
+    }
+
+    /** Gives the window the keyboard focus (without a window manager nobody else does) and clicks an
         empty spot of the player's header, 62 px down (menu bar, margins, half the header) and at
         three fifths of the width: the search field holds the keys after the start, and a click
         outside it gives them to the player, as it does for a user. */
@@ -192,7 +201,10 @@ public:
         XSetInputFocus (display, window, RevertToParent, CurrentTime);
         XWindowAttributes attributes {};
         XGetWindowAttributes (display, window, &attributes);
-        XTestFakeMotionEvent (display, -1, attributes.x + attributes.width * 3 / 5, attributes.y + 62, 0);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, window, root, 0, 0, &x, &y, &child);
+        XTestFakeMotionEvent (display, -1, x + attributes.width * 3 / 5, y + 62, 0);
         XTestFakeButtonEvent (display, 1, True, 0);
         XTestFakeButtonEvent (display, 1, False, 0);
         XFlush (display);

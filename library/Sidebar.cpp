@@ -215,7 +215,7 @@ void Sidebar::paint (juce::Graphics& g)
     g.setColour (Theme::line());
     g.fillRect (1, hh + 1, iw, 1);
 
-    if (model.filteredTracks().empty())
+    if (! model.listsAnyTrack())
     {
         const auto vb = viewport.getBounds();
         const int iy = vb.getY() + (vb.getHeight() - 60) / 2;

@@ -299,6 +299,8 @@ public:
     // Rows (PlayerModel_Rows.cpp) ---------------------------------------------------------
 
     std::vector<Track> filteredTracks() const;
+    /** Whether filteredTracks() lists any track, without copying them all. */
+    bool listsAnyTrack() const;
     std::vector<SidebarRowItem> sidebarRows() const;
     std::vector<NoteRowItem> noteRows() const;
     void sortTracks (LibraryStore::SortKey key);

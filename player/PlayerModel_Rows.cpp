@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace orvanthe
 {
@@ -13,6 +14,15 @@ namespace
 juce::String lowerTrimmed (const juce::String& text)
 {
     return text.trim().toLowerCase();
+}
+
+/** Whether the library search for `query` (trimmed, lower case, not empty) lists `track`. */
+bool matchesSearch (const Track& track, const juce::String& query)
+{
+    return track.title.toLowerCase().contains (query) || track.soloist.toLowerCase().contains (query)
+        || track.instrument.toLowerCase().contains (query)
+        || std::any_of (track.licks.begin(), track.licks.end(),
+            [&] (const Note& note) { return PlayerModel::noteMatches (note, query); });
 }
 
 std::vector<Note> sortedByStart (std::vector<Note> notes)
@@ -70,16 +80,18 @@ std::vector<Track> PlayerModel::filteredTracks() const
         return tracks;
 
     std::vector<Track> result;
-    for (const auto& track : tracks)
-    {
-        const bool matches = track.title.toLowerCase().contains (query) || track.soloist.toLowerCase().contains (query)
-            || track.instrument.toLowerCase().contains (query)
-            || std::any_of (
-                track.licks.begin(), track.licks.end(), [&] (const Note& note) { return noteMatches (note, query); });
-        if (matches)
-            result.push_back (track);
-    }
+    std::copy_if (tracks.begin(), tracks.end(), std::back_inserter (result),
+        [&] (const Track& track) { return matchesSearch (track, query); });
     return result;
+}
+
+bool PlayerModel::listsAnyTrack() const
+{
+    const auto& tracks = store->document().tracks;
+    const auto query = lowerTrimmed (searchText);
+    return query.isEmpty() ? ! tracks.empty()
+                           : std::any_of (tracks.begin(), tracks.end(),
+                               [&] (const Track& track) { return matchesSearch (track, query); });
 }
 
 std::vector<SidebarRowItem> PlayerModel::sidebarRows() const
@@ -88,8 +100,10 @@ std::vector<SidebarRowItem> PlayerModel::sidebarRows() const
     // Tested as typed: a search of blanks lists every track, ungrouped.
     if (searchText.isNotEmpty())
     {
-        for (const auto& track : filteredTracks())
-            rows.push_back (trackRow (track, std::nullopt));
+        const auto query = lowerTrimmed (searchText);
+        for (const auto& track : store->document().tracks)
+            if (query.isEmpty() || matchesSearch (track, query))
+                rows.push_back (trackRow (track, std::nullopt));
         return rows;
     }
 

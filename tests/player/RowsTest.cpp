@@ -83,6 +83,20 @@ TEST (PlayerRows, SearchListsMatchesUngrouped)
     {
         model.searchText = query;
         EXPECT_EQ (describe (model.sidebarRows(), lib), expected) << query;
+        EXPECT_EQ (model.listsAnyTrack(), ! expected.empty()) << query;
+        EXPECT_EQ (model.filteredTracks().size(), expected.size()) << query;
+    }
+}
+
+TEST (PlayerRows, AnEmptyLibraryListsNoTrack)
+{
+    PlayerHarness harness;
+    auto& model = harness.makeModel();
+    for (const juce::String query : { "", "   ", "blues" })
+    {
+        model.searchText = query;
+        EXPECT_FALSE (model.listsAnyTrack()) << query;
+        EXPECT_TRUE (model.filteredTracks().empty()) << query;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/MediaKeys.h"
 #include "app/Updater.h"
 #include "app/WindowAppearance.h"
+#include "app/WindowPlacement.h"
 #include "engine/AudioOutput.h"
 #include "model/LibraryStore.h"
 
@@ -25,8 +26,9 @@ namespace
     {
         constexpr int spareRows = 64;
         constexpr std::size_t bytesPerPixel = 4;
-        const auto area = (display.userArea.toDouble() * display.scale).toNearestInt();
-        return (std::size_t) area.getWidth() * (std::size_t) (area.getHeight() + spareRows) * bytesPerPixel;
+        const auto saved = parseWindowPlacement (readWindowStateText (MainWindow::placementFile()));
+        const auto size = firstFrameSize (saved, display.userArea, display.totalArea, display.scale);
+        return (std::size_t) size.x * (std::size_t) (size.y + spareRows) * bytesPerPixel;
     }
 } // namespace
 

@@ -33,10 +33,8 @@ namespace
                 preparing.join();
             const auto segment = std::exchange (prepared, {});
             preparedBytes = 0;
-            if (segment.id == -1)
-                return;
-            shmdt (segment.address);
-            shmctl (segment.id, IPC_RMID, nullptr);
+            if (segment.id != -1)
+                shmdt (segment.address);
         }
 
         // At exit, so that a segment prepared for a window that never came is not left behind.
@@ -77,11 +75,11 @@ namespace
         if (id < 0)
             return {};
         void* address = __real_shmat (id, nullptr, 0);
+        // Marked for removal at once: Linux still lets the X server and a second attachment in by
+        // its id, and the segment goes with the last detach, even when the program is killed.
+        shmctl (id, IPC_RMID, nullptr);
         if (address == notAttached)
-        {
-            shmctl (id, IPC_RMID, nullptr);
             return {};
-        }
         faultIn (address, bytes);
         return { id, address };
     }
@@ -106,7 +104,6 @@ namespace
         if (! given)
         {
             shmdt (segment.address);
-            shmctl (segment.id, IPC_RMID, nullptr);
             return -1;
         }
         state.handedOver = segment;

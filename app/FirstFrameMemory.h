@@ -12,7 +12,7 @@ namespace orvanthe::FirstFrameMemory
     time. prepare() makes a private segment of `bytes` and faults its pages in on a thread of
     its own. The first time anyone then asks for a private segment of more than half that size
     and no more, they are handed this one, with the permissions they asked for, as if they had
-    made it themselves.
+    made it themselves; it is already marked for removal, so it goes with its last detach.
 
     The program is linked with --wrap=shmget,--wrap=shmat so that JUCE's calls pass through
     here; every other request goes on to libc unchanged.

@@ -76,12 +76,14 @@ namespace
 
         const int next = shmget (IPC_PRIVATE, asked, IPC_CREAT | 0600);
         EXPECT_EQ (sizeOf (next), asked);
-
-        shmdt (memory);
-        shmdt (again);
-        shmctl (id, IPC_RMID, nullptr);
         shmctl (next, IPC_RMID, nullptr);
         FirstFrameMemory::release();
+
+        // Nobody removes it: it goes with its last detach, as it would if the program were killed.
+        shmdt (memory);
+        EXPECT_EQ (sizeOf (id), preparedBytes);
+        shmdt (again);
+        EXPECT_EQ (sizeOf (id), 0u);
     }
 
     TEST (FirstFrameMemory, LeavesRequestsThatDoNotFitToTheSystemAndFreesWhatNobodyTook)
@@ -133,9 +135,10 @@ namespace
             window.getPeer()->performAnyPendingRepaintsNow();
             FirstFrameMemory::release();
 
+            // Attached twice: by JUCE, and by the X server, which reads the frame from it.
             const auto segments = segmentsMadeHere();
             EXPECT_TRUE (std::any_of (segments.begin(), segments.end(),
-                [&] (const SegmentRow& s) { return s.bytes == room && s.attachments > 0; }));
+                [&] (const SegmentRow& s) { return s.bytes == room && s.attachments == 2; }));
             EXPECT_TRUE (std::none_of (segments.begin(), segments.end(),
                 [] (const SegmentRow& s) { return s.bytes == (std::size_t) width * height * 4; }));
         }

@@ -2,7 +2,9 @@
 
 // Two sides of a comparison timed in the same run: every iteration runs both, the side that
 // goes first alternating, so that load from the rest of the machine falls on both alike.
-// Reports each side's median and the ratio of the medians (ours / theirs).
+// Reports each side's median and the ratio of the medians (ours / theirs), and each side's first
+// round beside them: the median falls on rounds that reuse what earlier rounds warmed (memory the
+// process has touched, caches, a decoder's tables), while a user meets the first.
 //
 // Work that runs inside this process is best counted in CPU time (cpuSecondsSince): on a shared
 // machine the wall clock also counts the time the scheduler gave to other programs.
@@ -49,7 +51,8 @@ inline double median (std::vector<double> values)
 
 /** `ours` and `theirs` each run one round and return the seconds (or other cost) to count,
     so that each can leave its own set-up out. The iteration time is ours. Counters:
-    <oursName>_ms, <theirsName>_ms (medians, in milliseconds) and ratio. */
+    <oursName>_ms, <theirsName>_ms (medians, in milliseconds) and ratio; <oursName>_first_ms,
+    <theirsName>_first_ms and first_ratio for the first round, in which ours runs first. */
 template <typename Ours, typename Theirs>
 void interleave (benchmark::State& state, const std::string& oursName, Ours&& ours,
                  const std::string& theirsName, Theirs&& theirs)
@@ -74,11 +77,18 @@ void interleave (benchmark::State& state, const std::string& oursName, Ours&& ou
         oursFirst = ! oursFirst;
     }
 
-    const auto oursMedian = median (oursTimes);
-    const auto theirsMedian = median (theirsTimes);
-    state.counters[oursName + "_ms"] = oursMedian * 1000.0;
-    state.counters[theirsName + "_ms"] = theirsMedian * 1000.0;
-    state.counters["ratio"] = theirsMedian > 0.0 ? oursMedian / theirsMedian : 0.0;
+    if (oursTimes.empty())
+        return;
+
+    const auto report
+        = [&] (const std::string& suffix, const std::string& ratioName, double oursCost, double theirsCost)
+    {
+        state.counters[oursName + suffix] = oursCost * 1000.0;
+        state.counters[theirsName + suffix] = theirsCost * 1000.0;
+        state.counters[ratioName] = theirsCost > 0.0 ? oursCost / theirsCost : 0.0;
+    };
+    report ("_ms", "ratio", median (oursTimes), median (theirsTimes));
+    report ("_first_ms", "first_ratio", oursTimes.front(), theirsTimes.front());
 }
 
 } // namespace orvanthe::bench

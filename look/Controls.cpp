@@ -92,6 +92,11 @@ void SmallButton::paint (juce::Graphics& g)
     juce::Graphics::ScopedSaveState state (g);
     if (rotation != 0.0f)
         g.addTransform (juce::AffineTransform::rotation (juce::degreesToRadians (rotation), w / 2.0f, h / 2.0f));
+    if (icon)
+    {
+        drawIcon (g, *icon, getLocalBounds().toFloat().withSizeKeepingCentre (signHeight, signHeight), Theme::ink());
+        return;
+    }
     if (signHeight > 0.0f)
     {
         drawSign (g, text, getLocalBounds().toFloat(), signHeight, AppFonts::Weight::Medium);

@@ -49,6 +49,7 @@ public:
     float rotation = 0.0f; // degrees, about the centre
     int fixedWidth = 0; // 0: sized by the text
     float signHeight = 0.0f; // above 0: the text is a sign drawn this tall (drawSign)
+    std::optional<Icon> icon; // set: drawn instead of the text, in a square signHeight wide
 };
 
 /** A round transport button with an icon and an optional caption, which sits in the middle of

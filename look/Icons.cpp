@@ -256,6 +256,20 @@ IconPaths build (Icon icon)
             p.strokeWidth = 1.8f;
             break;
         }
+        // A solid disc with short rays clear of it: at 12 px thin rays around a small or hollow
+        // centre read as an asterisk.
+        case Icon::Sun:
+            fill.addEllipse (7.0f, 7.0f, 10.0f, 10.0f);
+            for (int ray = 0; ray < 8; ++ray)
+            {
+                const auto angle = (float) ray * pi / 4.0f;
+                const juce::Point<float> u { std::sin (angle), -std::cos (angle) };
+                const auto from = juce::Point<float> { 12.0f, 12.0f } + u * 7.8f;
+                const auto to = juce::Point<float> { 12.0f, 12.0f } + u * 10.8f;
+                addLine (stroke, from.x, from.y, to.x, to.y);
+            }
+            p.strokeWidth = 2.2f;
+            break;
     }
     return p;
 }

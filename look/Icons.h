@@ -36,7 +36,8 @@ enum class Icon
     Tortoise,
     Hare,
     Video,
-    Link
+    Link,
+    Sun
 };
 
 /** Draws the icon in one colour, centred in `area` and scaled by min(width, height) / 24; its

@@ -34,6 +34,37 @@ double contrast (double a, double b)
 
 } // namespace
 
+double Theme::contrastRatio (juce::Colour a, juce::Colour b)
+{
+    return contrast (relativeLuminance (a), relativeLuminance (b));
+}
+
+juce::Colour Theme::legibleOn (juce::Colour ink, juce::Colour background)
+{
+    // A little above the minimum: the background is often a blend, which the renderer rounds
+    // differently from Colour::overlaidWith.
+    constexpr double aim = minimumTextContrast + 0.1;
+    const auto opaque = ink.withAlpha ((juce::uint8) 0xff);
+    if (contrastRatio (opaque, background) >= aim)
+        return opaque;
+
+    // Black or white reaches 4.58 on any background. Moving towards it, the contrast first falls
+    // while the ink crosses the background's luminance, then rises: once reached it holds, so
+    // the least move is found by halving.
+    const auto l = relativeLuminance (background);
+    const auto target = contrast (l, 0.0) >= contrast (l, 1.0) ? juce::Colours::black : juce::Colours::white;
+    float low = 0.0f, high = 1.0f;
+    for (int step = 0; step < 12; ++step)
+    {
+        const auto mid = (low + high) / 2.0f;
+        if (contrastRatio (opaque.interpolatedWith (target, mid), background) >= aim)
+            high = mid;
+        else
+            low = mid;
+    }
+    return opaque.interpolatedWith (target, high);
+}
+
 juce::Colour Theme::noteWash (int colorLabel)
 {
     const auto colour = labelColour (colorLabel);

@@ -94,6 +94,19 @@ inline constexpr std::array<juce::uint32, 5> eqBandHexes { 0x7fb77e, 0x9b8fcb, 0
     saturated, or the default wash for 0 and anything outside 1 to 8. */
 juce::Colour noteWash (int colorLabel);
 
+/** The WCAG 2 contrast ratio of two colours, from 1 to 21, by their relative luminance
+    (alpha ignored). */
+double contrastRatio (juce::Colour a, juce::Colour b);
+
+/** The least contrast a text may have on what it is drawn on: WCAG AA for body text. */
+inline constexpr double minimumTextContrast = 4.5;
+
+/** `ink` when it has minimumTextContrast, and a tenth more, on the background; else `ink` moved
+    the least way towards black or white, whichever stands out more on the background, that gets
+    there (at worst all the way, which gives at least 4.58), so a tinted text keeps its hue where
+    it can. Alpha ignored; the result is opaque. */
+juce::Colour legibleOn (juce::Colour ink, juce::Colour background);
+
 /** Whichever of a near-black and a near-white ink has the higher WCAG contrast on the
     background (alpha ignored); a tie gives the dark one. Independent of the theme. */
 juce::Colour inkOn (juce::Colour background);

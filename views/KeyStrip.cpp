@@ -180,7 +180,8 @@ void KeyStrip::drawKey (juce::Graphics& g, const Key& key, float scroll) const
     const auto r = key.bounds.translated (-scroll, 0.0f);
     juce::Path shape;
     shape.addRoundedRectangle (r.getX(), r.getY(), r.getWidth(), r.getHeight(), 3.0f, 3.0f, false, false, true, true);
-    g.setColour (heldNote == key.midi ? Theme::selected() : key.black ? Theme::ink() : Theme::surface());
+    auto fill = heldNote == key.midi ? Theme::selected() : key.black ? Theme::ink() : Theme::surface();
+    g.setColour (fill);
     g.fillPath (shape);
 
     if (model.heatmapEnabled && model.heatmap.has_value())
@@ -191,8 +192,10 @@ void KeyStrip::drawKey (juce::Graphics& g, const Key& key, float scroll) const
             const auto w = found->second;
             const auto c = (float) juce::jmin (w, 1.0);
             const auto heat = juce::Colour (Theme::darkMode ? 0xfff2705c : 0xffc8402f);
-            g.setColour (heat.withAlpha (0.85f * (0.16f + 0.72f * c)));
+            const auto wash = heat.withAlpha (0.85f * (0.16f + 0.72f * c));
+            g.setColour (wash);
             g.fillPath (shape);
+            fill = fill.overlaidWith (wash);
             const auto diameter = (float) (9.0 * w + 4.0);
             const auto bottom = r.getBottom() - (key.black ? 5.0f : 15.0f);
             g.setColour (heat.withAlpha (0.75f + 0.25f * c));
@@ -208,8 +211,9 @@ void KeyStrip::drawKey (juce::Graphics& g, const Key& key, float scroll) const
 
     if (key.label.isNotEmpty())
     {
-        g.setColour (Theme::inkMuted());
-        g.setFont (AppFonts::font (8.0f, AppFonts::Weight::Regular));
+        // 13 px Medium gives a cap height of 7 px; the ink follows the key's fill, heat included.
+        g.setColour (Theme::legibleOn (Theme::inkMutedOn (fill), fill));
+        g.setFont (AppFonts::font (13.0f, AppFonts::Weight::Medium));
         g.drawText (key.label,
             juce::Rectangle<float> (r.getX(), r.getY(), r.getWidth(), juce::jmax (r.getHeight() - 3.0f, 0.0f)),
             juce::Justification::centredBottom, false);

@@ -6,6 +6,7 @@
 #include "look/Theme.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace orvanthe
@@ -160,6 +161,22 @@ WaveformCanvas::Drawing peaksEnvelope (
     return result;
 }
 
+constexpr int labelRowHeight = 14;
+constexpr int labelRows = 3;
+constexpr float labelPlatePadding = 3.0f; // from the plate's edge to the text
+constexpr float labelClearance = 2.0f; // between a plate and its neighbours
+
+juce::Colour loopBandColour (bool enabled)
+{
+    return Theme::accent().withAlpha ((juce::uint8) (enabled ? 0xff : 0x59));
+}
+
+juce::Colour noteSpanColour (int colorLabel, bool hovered)
+{
+    return Theme::noteWash (colorLabel).withAlpha ((juce::uint8) (hovered ? 0xa6 : 0x61));
+}
+
+/** The label's own tint, which legibleOn darkens or lightens where its background needs it. */
 juce::Colour noteLabelColour (int colorLabel)
 {
     if (colorLabel < 1 || colorLabel > 8)
@@ -316,7 +333,7 @@ void WaveformCanvas::paint (juce::Graphics& g)
         const auto x1 = xForTime (*a), x2 = xForTime (*b);
         if (x2 > 0.0f && x1 < w)
         {
-            g.setColour (Theme::accent().withAlpha ((juce::uint8) (model.loopEnabled ? 0xff : 0x59)));
+            g.setColour (loopBandColour (model.loopEnabled));
             const auto left = std::max (x1, 0.0f);
             g.fillRect (juce::Rectangle<float> (left, 0.0f, std::min (x2, w) - left, h));
         }
@@ -325,6 +342,7 @@ void WaveformCanvas::paint (juce::Graphics& g)
     paintNotes (g, notes);
     if (getWidth() > 0 && getHeight() >= 5)
         paintWaveform (g, a, b);
+    paintNoteLabels (g);
     if (loopShown)
         paintLoopEdges (g, *a, *b);
     paintMarkers (g);
@@ -348,31 +366,120 @@ void WaveformCanvas::paintLive (juce::Graphics& g)
 void WaveformCanvas::paintNotes (juce::Graphics& g, const std::vector<Note>& notes)
 {
     const auto w = (float) getWidth();
-    const auto font = AppFonts::font (10, AppFonts::Weight::Bold);
     for (const auto& note : notes)
     {
         const auto xb = xForTime (note.b);
-        if (xb <= 0.0f)
-            continue;
         const auto xa = xForTime (note.a);
-        if (xa >= w)
+        if (xb <= 0.0f || xa >= w)
             continue;
         const auto left = std::max (xa, 0.0f), right = std::min (xb, w);
-        const auto hovered = hoveredNote == note.id;
-        g.setColour (Theme::noteWash (note.colorLabel).withAlpha ((juce::uint8) (hovered ? 0xa6 : 0x61)));
+        g.setColour (noteSpanColour (note.colorLabel, hoveredNote == note.id));
         g.fillRect (juce::Rectangle<float> (left, 0.0f, right - left, (float) getHeight()));
+    }
+}
 
-        const auto textX = left + 6.0f;
-        const auto room = (xb - 6.0f) - textX;
-        if (room <= 14.0f)
+juce::Colour WaveformCanvas::washAt (float x, const std::vector<Note>& notes) const
+{
+    auto colour = Theme::surface(); // the player area's, which shows through the canvas
+    const auto [a, b] = shownLoop();
+    if (a && b && *a < *b && x >= xForTime (*a) && x <= xForTime (*b))
+        colour = colour.overlaidWith (loopBandColour (model.loopEnabled));
+    for (const auto& note : notes)
+        if (x >= xForTime (note.a) && x <= xForTime (note.b))
+            colour = colour.overlaidWith (noteSpanColour (note.colorLabel, hoveredNote == note.id));
+    return colour;
+}
+
+std::vector<WaveformCanvas::NoteLabel> WaveformCanvas::noteLabels() const
+{
+    const auto notes = selectedNotes();
+    const auto w = (float) getWidth();
+    const auto font = AppFonts::font (10, AppFonts::Weight::Bold);
+    const auto circle = loopPlayCircle();
+    const auto rows = juce::jlimit (1, labelRows, (getHeight() - labelRowHeight) / labelRowHeight);
+
+    std::vector<size_t> order;
+    for (size_t i = 0; i < notes.size(); ++i)
+        if (xForTime (notes[i].b) > 0.0f && xForTime (notes[i].a) < w)
+            order.push_back (i);
+    std::stable_sort (order.begin(), order.end(), [&notes] (size_t i, size_t j) { return notes[i].a < notes[j].a; });
+
+    std::array<std::vector<juce::Range<float>>, labelRows> taken; // per row, plates and their clearance
+    std::vector<NoteLabel> labels;
+    for (const auto i : order)
+    {
+        const auto& note = notes[i];
+        // The plate may run from 3 px inside the visible start to 3 px before the real end.
+        const auto first = std::max (xForTime (note.a), 0.0f) + labelPlatePadding;
+        const auto last = xForTime (note.b) - labelPlatePadding;
+        if (last - first - 2.0f * labelPlatePadding <= 14.0f)
             continue;
-        const auto text = fittedLabel (note.name, font, room);
+        const auto wholeWidth = font.getStringWidthFloat (note.name) + 2.0f * labelPlatePadding;
+
+        // The stretch a row leaves the plate: from its start, moved past the play button when
+        // the whole name would run into it, to the next thing in the way.
+        const auto slot = [&] (int row)
+        {
+            juce::Range<float> free (first, last);
+            const juce::Range<float> band ((float) (row * labelRowHeight + 1), (float) (row * labelRowHeight + 13));
+            if (circle && circle->getVerticalRange().intersects (band))
+            {
+                const auto button = circle->getHorizontalRange().expanded (labelClearance);
+                if (button.intersects (free.withLength (wholeWidth)))
+                    free.setStart (std::max (free.getStart(), button.getEnd()));
+                else if (button.getStart() >= free.getStart())
+                    free.setEnd (std::min (free.getEnd(), button.getStart()));
+            }
+            for (const auto& other : taken[(size_t) row])
+            {
+                if (other.contains (free.getStart()))
+                    return free.withLength (0.0f);
+                if (other.getStart() > free.getStart())
+                    free.setEnd (std::min (free.getEnd(), other.getStart()));
+            }
+            return free;
+        };
+
+        int row = 0;
+        while (row + 1 < rows && slot (row).getLength() < wholeWidth)
+            ++row;
+        auto text = note.name;
+        if (slot (row).getLength() < wholeWidth)
+        {
+            row = 0;
+            for (int r = 1; r < rows; ++r)
+                if (slot (r).getLength() > slot (row).getLength())
+                    row = r;
+            text = fittedLabel (note.name, font, slot (row).getLength() - 2.0f * labelPlatePadding);
+        }
         if (text.isEmpty())
             continue;
-        g.setFont (font);
-        g.setColour (noteLabelColour (note.colorLabel));
-        g.drawText (text, juce::Rectangle<float> (textX, 0.0f, font.getStringWidthFloat (text) + 2.0f, 14.0f),
-            juce::Justification::centredLeft, false);
+
+        const auto space = slot (row);
+        const auto shownWidth = font.getStringWidthFloat (text);
+        const auto top = (float) (row * labelRowHeight);
+        NoteLabel label;
+        label.noteId = note.id;
+        label.text = text;
+        label.plate = { space.getStart(), top + 1.0f, shownWidth + 2.0f * labelPlatePadding, 12.0f };
+        label.textArea = { space.getStart() + labelPlatePadding, top, shownWidth + 2.0f, (float) labelRowHeight };
+        label.background = washAt (label.plate.getCentreX(), notes);
+        label.ink = Theme::legibleOn (noteLabelColour (note.colorLabel), label.background);
+        taken[(size_t) row].push_back (label.plate.getHorizontalRange().expanded (labelClearance));
+        labels.push_back (label);
+    }
+    return labels;
+}
+
+void WaveformCanvas::paintNoteLabels (juce::Graphics& g)
+{
+    g.setFont (AppFonts::font (10, AppFonts::Weight::Bold));
+    for (const auto& label : noteLabels())
+    {
+        g.setColour (label.background);
+        g.fillRoundedRectangle (label.plate, 2.0f);
+        g.setColour (label.ink);
+        g.drawText (label.text, label.textArea, juce::Justification::centredLeft, false);
     }
 }
 
@@ -437,10 +544,11 @@ void WaveformCanvas::paintLoopEdges (juce::Graphics& g, double a, double b)
         triangles.addTriangle (x2, 0.0f, x2 - 8.0f, 0.0f, x2, 8.0f);
     g.fillPath (triangles);
 
-    const auto bx = x1 + 10.0f;
-    if (bx + 15.0f > x2)
+    const auto shown = loopPlayCircle();
+    if (! shown)
         return;
-    const juce::Rectangle<float> circle (bx, 3.0f, 15.0f, 15.0f);
+    const auto circle = *shown;
+    const auto bx = circle.getX();
     g.setColour (Theme::surface());
     g.fillEllipse (circle);
     g.setColour (Theme::accentLine());
@@ -485,6 +593,17 @@ void WaveformCanvas::paintMarkers (juce::Graphics& g)
         g.drawEllipse (circle, 1.0f);
         drawSign (g, juce::String (juce::CharPointer_UTF8 ("\xc3\x97")), circle, 6.0f, AppFonts::Weight::Bold);
     }
+}
+
+std::optional<juce::Rectangle<float>> WaveformCanvas::loopPlayCircle() const
+{
+    const auto [a, b] = shownLoop();
+    if (! model.loopEnabled || ! a || ! b || *a >= *b)
+        return std::nullopt;
+    const auto bx = xForTime (*a) + 10.0f;
+    if (bx + 15.0f > xForTime (*b))
+        return std::nullopt;
+    return juce::Rectangle<float> (bx, 3.0f, 15.0f, 15.0f);
 }
 
 WaveformCanvas::PlayheadMarks WaveformCanvas::currentMarks() const

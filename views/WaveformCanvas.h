@@ -67,6 +67,17 @@ public:
         std::optional<juce::Path> dots; // only when samples lie at least 3 px apart
     };
 
+    /** A note's name as the canvas shows it, in one of the rows along the top edge. */
+    struct NoteLabel
+    {
+        juce::Uuid noteId;
+        juce::String text; // the name, or cut with "…"
+        juce::Rectangle<float> textArea;
+        juce::Rectangle<float> plate; // hides the waveform behind the text
+        juce::Colour background; // the plate's colour: what the loop band and the washes give there
+        juce::Colour ink;
+    };
+
     /** Everything the geometry depends on. */
     struct DrawingSource
     {
@@ -109,6 +120,11 @@ public:
         const std::vector<float>& minima, const std::vector<float>& maxima, int width, int height);
     /** The note label's text for the room it has: the name, the name cut with "…", or empty. */
     static juce::String fittedLabel (const juce::String& name, const juce::Font& font, float room);
+    /** The labels of the selected track's notes as paint draws them now. Taken by start, each
+        goes whole into the first row where it clears the loop's play button (by moving past
+        it) and the labels before it; failing that, cut to the most room a row leaves at its
+        start; failing that, none. */
+    std::vector<NoteLabel> noteLabels() const;
 
     std::optional<Marker> markerChipAt (juce::Point<float> p) const;
     std::optional<Note> noteTagAt (juce::Point<float> p) const;
@@ -129,6 +145,10 @@ private:
     double shownMarkerTime (const Marker& marker) const;
     std::vector<Note> selectedNotes() const;
     bool inLoopPlayButton (juce::Point<float> p) const;
+    /** The loop play button's circle, when the loop is enabled and wide enough to show it. */
+    std::optional<juce::Rectangle<float>> loopPlayCircle() const;
+    /** The colour the loop band and the note washes give the canvas at x, over the panel. */
+    juce::Colour washAt (float x, const std::vector<Note>& notes) const;
     bool inDeleteSquare (const Marker& marker, juce::Point<float> p) const;
     void resetDragState();
     /** Seeks, and while playing with audio loaded moves the return point there too. */
@@ -137,6 +157,7 @@ private:
     void releaseCursor (float x);
     void paintLive (juce::Graphics& g);
     void paintNotes (juce::Graphics& g, const std::vector<Note>& notes);
+    void paintNoteLabels (juce::Graphics& g);
     void paintWaveform (juce::Graphics& g, std::optional<double> a, std::optional<double> b);
     void paintLoopEdges (juce::Graphics& g, double a, double b);
     void paintMarkers (juce::Graphics& g);

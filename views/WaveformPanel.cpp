@@ -56,9 +56,10 @@ WaveformPanel::WaveformPanel (PlayerModel& modelIn, std::unique_ptr<VideoSurface
     addChildComponent (loopChip);
 
     themeButton.fixedWidth = 26;
-    themeButton.signHeight = 11.0f;
     themeButton.onClick = [this] { model.setDarkMode (! model.darkMode); };
     addAndMakeVisible (themeButton);
+    // Drawn as a sign, the "?" stands 10 px tall; in the 10 px button font it had 6.
+    helpButton.signHeight = 10.0f;
     helpButton.onClick = [this] {
         model.cheatSheetOpen = ! model.cheatSheetOpen;
         model.sendChangeMessage();
@@ -163,13 +164,16 @@ void WaveformPanel::refresh()
 
     if (model.darkMode)
     {
-        themeButton.text = juce::String (juce::CharPointer_UTF8 ("\xe2\x98\xbc"));
+        themeButton.icon = Icon::Sun;
+        themeButton.signHeight = 14.0f;
         themeButton.rotation = 0.0f;
         themeButton.setTooltip ("Switch to light");
     }
     else
     {
+        themeButton.icon.reset();
         themeButton.text = juce::String (juce::CharPointer_UTF8 ("\xe2\x98\xbd"));
+        themeButton.signHeight = 11.0f;
         themeButton.rotation = 20.0f;
         themeButton.setTooltip ("Switch to dark");
     }

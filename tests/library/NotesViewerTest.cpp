@@ -295,8 +295,10 @@ TEST (NotesViewer, WheelTable)
         { "wheel up", 0, notch, false, 0, {}, 1 },
         { "wheel down", 0, -notch, false, 0, {}, -1 },
         { "Ctrl+wheel up", 0, notch, false, Mods::ctrlModifier, {}, 1 },
-        { "Shift+wheel up pans right", 0, notch, false, Mods::shiftModifier, { 50.0f, 0.0f }, 0 },
-        { "Shift+wheel down pans left", 0, -notch, false, Mods::shiftModifier, { -50.0f, 0.0f }, 0 },
+        // Shift+wheel down scrolls right, as in GTK and Qt programs and the waveform: the cards
+        // move left.
+        { "Shift+wheel up moves the cards right", 0, notch, false, Mods::shiftModifier, { 50.0f, 0.0f }, 0 },
+        { "Shift+wheel down moves the cards left", 0, -notch, false, Mods::shiftModifier, { -50.0f, 0.0f }, 0 },
         { "Ctrl+Shift+wheel zooms", 0, notch, false, Mods::ctrlModifier | Mods::shiftModifier, {}, 1 },
         { "trackpad scroll", 0.01f, 0.02f, true, 0, { 5.12f, 10.24f }, 0 },
         { "Ctrl+trackpad scroll", 0, 0.02f, true, Mods::ctrlModifier, {}, 1 },

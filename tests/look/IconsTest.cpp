@@ -96,12 +96,41 @@ TEST (IconsTest, SkipBackMirrorsSkipForward)
     EXPECT_FALSE (solid (back, 17, 25));
 }
 
+TEST (IconsTest, TheSunIsASolidDiscWithRaysClearOfIt)
+{
+    // 240 × 240: ten pixels per grid unit; the disc has a radius of 5 units, the rays start at 7.8.
+    const auto sun = paint (Icon::Sun, { 0, 0, 240, 240 }, 240, 240);
+    for (const auto angle : { 0.0f, 0.4f, 0.8f, 1.2f, 2.0f, 3.0f, 4.5f })
+    {
+        SCOPED_TRACE (angle);
+        const auto at = [&sun, angle] (float radius)
+        {
+            return sun
+                .getPixelAt (juce::roundToInt (120.0f + radius * std::sin (angle)),
+                    juce::roundToInt (120.0f - radius * std::cos (angle)))
+                .getAlpha();
+        };
+        for (const auto radius : { 0.0f, 20.0f, 45.0f })
+            EXPECT_EQ (at (radius), 255) << radius;
+        EXPECT_EQ (at (62.0f), 0); // between the disc and the rays, all round
+    }
+    EXPECT_EQ (sun.getPixelAt (120, 120 - 90).getAlpha(), 255); // a ray, straight up
+    EXPECT_EQ (sun.getPixelAt (120 + 64, 120 - 64).getAlpha(), 255); // and one at 45°
+    EXPECT_EQ (sun.getPixelAt (120 + 34, 120 - 83).getAlpha(), 0); // none between them
+
+    // At the 14 px of the theme button the disc still fills its middle solidly.
+    const auto small = paint (Icon::Sun, { 0, 0, 14, 14 }, 14, 14);
+    for (int y = 6; y <= 7; ++y)
+        for (int x = 6; x <= 7; ++x)
+            EXPECT_EQ (small.getPixelAt (x, y).getAlpha(), 255) << x << "," << y;
+}
+
 TEST (IconsTest, EveryIconDrawsAndAnUnknownOneDrawsNothing)
 {
-    for (int value = 0; value <= 27; ++value)
+    for (int value = 0; value <= 28; ++value)
         EXPECT_FALSE (inkBounds (paint ((Icon) value, { 0, 0, 48, 48 }, 48, 48)).isEmpty()) << value;
 
-    for (const auto value : { 28, 40, -1 })
+    for (const auto value : { 29, 40, -1 })
     {
         const auto image = paint ((Icon) value, { 0, 0, 48, 48 }, 48, 48, juce::Colours::white);
         for (int y = 0; y < 48; y += 3)

@@ -137,6 +137,68 @@ TEST_F (ThemeTest, InkOnPicksTheHigherContrastAndMutesTowardsTheBackground)
     }
 }
 
+TEST_F (ThemeTest, ContrastIsTheWcagRatioOfRelativeLuminances)
+{
+    const struct
+    {
+        juce::uint32 a, b;
+        double ratio;
+    } cases[] = {
+        { 0xff000000, 0xffffffff, 21.0 },
+        { 0xffffffff, 0xff000000, 21.0 }, // the order does not matter
+        { 0xff808080, 0xff808080, 1.0 },
+        { 0xff767676, 0xffffffff, 4.54 }, // the lightest grey that passes on white
+        { 0xff777777, 0xffffffff, 4.48 },
+        { 0x00000000, 0xffffffff, 21.0 }, // alpha is ignored
+        { 0xff0000ff, 0xff000000, 2.44 }, // blue weighs little, green much
+        { 0xff00ff00, 0xff000000, 15.3 },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (Theme::contrastRatio (juce::Colour (c.a), juce::Colour (c.b)), c.ratio, 0.01)
+            << std::hex << c.a << " on " << c.b;
+}
+
+TEST_F (ThemeTest, LegibleOnMovesAnInkJustFarEnoughTowardsBlackOrWhite)
+{
+    const struct
+    {
+        const char* name;
+        juce::uint32 ink, background;
+        bool kept;
+    } cases[] = {
+        { "ink on the light surface", 0xff171717, 0xfff4f2eb, true },
+        { "ochre on grey", 0xffb8890e, 0xffe7e4da, false },
+        { "pale gold on the dark loop band", 0xfff5dfae, 0xff4a6fa5, false },
+        { "dark ink on a dark blue", 0xff222244, 0xff2e3f8e, false },
+        { "white on the mid grey where both inks are weakest", 0xffffffff, 0xff777777, false },
+        { "black on the same grey", 0xff000000, 0xff767676, true },
+        { "a transparent ink counts as opaque", 0x00171717, 0xffffffff, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const juce::Colour ink (c.ink), background (c.background);
+        const auto legible = Theme::legibleOn (ink, background);
+        EXPECT_EQ (legible.getAlpha(), 0xff);
+        EXPECT_GE (Theme::contrastRatio (legible, background), Theme::minimumTextContrast);
+        if (c.kept)
+        {
+            EXPECT_EQ (legible, ink.withAlpha ((juce::uint8) 0xff));
+            continue;
+        }
+        // The hue of a tinted ink survives, and the move stops just past the minimum unless it
+        // had to go all the way.
+        if (ink.getSaturation() > 0.3f)
+        {
+            EXPECT_NEAR (legible.getHue(), ink.getHue(), 0.03f);
+        }
+        if (legible != juce::Colours::black && legible != juce::Colours::white)
+        {
+            EXPECT_LE (Theme::contrastRatio (legible, background), 4.8);
+        }
+    }
+}
+
 TEST_F (ThemeTest, SwatchesShowTheLabelTheCustomColourTheUnsetMarkAndTheTick)
 {
     const auto interior = [] (const juce::Image& image) { return image.getPixelAt (4, 4); };

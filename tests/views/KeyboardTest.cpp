@@ -2,6 +2,7 @@
 
 #include "look/Theme.h"
 
+#include "TextInk.h"
 #include "TrackFixture.h"
 #include "tests/support/GuiTesting.h"
 #include "tests/support/UserFolders.h"
@@ -219,6 +220,43 @@ bool near (juce::Colour a, juce::Colour b)
 {
     return std::abs (a.getRed() - b.getRed()) <= 3 && std::abs (a.getGreen() - b.getGreen()) <= 3
         && std::abs (a.getBlue() - b.getBlue()) <= 3;
+}
+
+TEST (KeyStripTest, OctaveLabelsHaveACapHeightOfSevenPixelsAndStandOutFromTheirKey)
+{
+    test::PlayerHarness harness;
+    auto& model = harness.makeModel();
+    KeyStrip strip (model);
+    strip.setSize (1400, 74);
+    model.heatmapEnabled = true;
+
+    // Middle C is white key 21: x 546 to 572, its label's ink in rows 61 to 68, under the heat disc.
+    const struct
+    {
+        const char* name;
+        bool held;
+        double heat;
+    } cases[] = { { "plain", false, 0.0 }, { "held", true, 0.0 }, { "warm", false, 0.5 }, { "hot", false, 1.0 },
+        { "held and hot", true, 1.0 } };
+    for (const bool dark : { false, true })
+    {
+        Theme::darkMode = dark;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (c.name) + (dark ? " dark" : " light"));
+            PitchHeatmap map;
+            map.weights = { { 60, c.heat } };
+            model.heatmap = map;
+            strip.heldNote = c.held ? std::optional<int> (60) : std::nullopt;
+            const auto image = test::snapshot (strip);
+            const auto background = image.getPixelAt (549, 65);
+            const auto ink = test::measureTextInk (image, { 547, 60, 24, 12 }, background, Theme::inkOn (background));
+            EXPECT_GE (ink.rows, 7);
+            EXPECT_GE (ink.strongestContrast, Theme::minimumTextContrast);
+        }
+    }
+    strip.heldNote.reset();
+    Theme::darkMode = false;
 }
 
 TEST (KeyStripTest, HeatIsPaintedOntoTheKeysAboveItsThreshold)

@@ -1,4 +1,5 @@
 #include "CanvasFixture.h"
+#include "TextInk.h"
 #include "tests/support/UserFolders.h"
 
 #include "look/AppFonts.h"
@@ -205,6 +206,177 @@ TEST (WaveformCanvasLabel, LongNamesAreCutOnceAndTooLittleRoomGivesNone)
     const auto per = w / (float) name.length();
     EXPECT_TRUE (WaveformCanvas::fittedLabel (name, font, per * 2.5f).isEmpty());
 }
+
+struct LabelNote
+{
+    double a, b;
+    const char* name;
+    int colorLabel = 0;
+};
+
+struct LabelLoop
+{
+    double a = 0.0, b = 0.0; // none when equal
+    bool enabled = false;
+};
+
+struct LabelPlace
+{
+    int row; // -1: no label
+    bool whole; // the whole name, else cut with "…"
+    float textX = -1.0f; // where the text starts; below 0: not checked
+};
+
+struct LabelCase
+{
+    const char* name;
+    std::vector<LabelNote> notes;
+    LabelLoop loop;
+    std::vector<LabelPlace> places; // one per note, in stored order
+};
+
+struct NoteLabels : CanvasFixture, ::testing::WithParamInterface<LabelCase>
+{
+    void TearDown() override { Theme::darkMode = false; }
+};
+
+/** x = 10 t; labels sit in rows 14 px apart, each on a plate reaching 3 px beyond its text. */
+TEST_P (NoteLabels, ClearTheLoopButtonAndEachOtherAndStandOutFromWhatIsUnderThem)
+{
+    const auto& c = GetParam();
+    for (const auto& n : c.notes)
+        harness.editTrack (trackId,
+            [&] (Track& t) {
+                t.licks.push_back ({ juce::Uuid(), n.name, n.a, n.b, n.colorLabel, {} });
+            });
+    std::optional<juce::Rectangle<float>> button;
+    if (c.loop.a < c.loop.b)
+    {
+        model.loopA = c.loop.a;
+        model.loopB = c.loop.b;
+        model.loopEnabled = c.loop.enabled;
+        if (c.loop.enabled)
+            button = juce::Rectangle<float> (10.0f * (float) c.loop.a + 10.0f, 3.0f, 15.0f, 15.0f);
+    }
+    // A full-height waveform runs under every label.
+    WaveformPeaks peaks;
+    peaks.minima.assign (4096, -1.0f);
+    peaks.maxima.assign (4096, 1.0f);
+    PlayerModelProbe::installPeaks (model, peaks);
+    const auto notes = model.selectedTrack()->licks;
+
+    for (const bool dark : { false, true })
+    {
+        SCOPED_TRACE (dark ? "dark" : "light");
+        Theme::darkMode = dark;
+        const auto labels = canvas.noteLabels();
+
+        juce::Image image (juce::Image::RGB, canvas.getWidth(), canvas.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (Theme::surface()); // the player area under the canvas
+            canvas.paintEntireComponent (g, false);
+        }
+
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            const auto& note = notes[i];
+            const auto& place = c.places[i];
+            SCOPED_TRACE (note.name.toStdString());
+            const auto found = std::find_if (labels.begin(), labels.end(),
+                [&note] (const WaveformCanvas::NoteLabel& l) { return l.noteId == note.id; });
+            if (place.row < 0)
+            {
+                EXPECT_EQ (found, labels.end());
+                continue;
+            }
+            ASSERT_NE (found, labels.end());
+            const auto& label = *found;
+            EXPECT_EQ (label.textArea.getY(), 14.0f * (float) place.row);
+            if (place.whole)
+                EXPECT_EQ (label.text, note.name);
+            else
+                EXPECT_TRUE (label.text.endsWith (juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6")))
+                    && note.name.startsWith (label.text.dropLastCharacters (1)))
+                    << label.text;
+            if (place.textX >= 0.0f)
+            {
+                EXPECT_FLOAT_EQ (label.textArea.getX(), place.textX);
+            }
+
+            // Inside its own span, clear of the button and of every other label.
+            EXPECT_GE (label.plate.getX(), 10.0f * (float) note.a + 3.0f - 0.01f);
+            EXPECT_LE (label.plate.getRight(), 10.0f * (float) note.b - 3.0f + 0.01f);
+            if (button)
+            {
+                EXPECT_FALSE (label.plate.intersects (*button));
+            }
+            for (const auto& other : labels)
+                EXPECT_TRUE (other.noteId == label.noteId || ! label.plate.intersects (other.plate)) << other.text;
+
+            // The plate hides the waveform in the colour the band and washes give that place; the
+            // text's colour keeps the WCAG minimum on it, and the glyphs are painted in that colour.
+            const auto background = image.getPixelAt (
+                (int) std::ceil (label.plate.getX()) + 1, juce::roundToInt (label.plate.getCentreY()));
+            EXPECT_LE (std::abs (background.getRed() - label.background.getRed())
+                    + std::abs (background.getGreen() - label.background.getGreen())
+                    + std::abs (background.getBlue() - label.background.getBlue()),
+                3);
+            EXPECT_GE (Theme::contrastRatio (label.ink, background), Theme::minimumTextContrast)
+                << label.ink.toDisplayString (false) << " on " << background.toDisplayString (false);
+            const auto ink = measureTextInk (image, label.textArea.toNearestInt(), background, label.ink);
+            EXPECT_GE (ink.rows, 5);
+            EXPECT_GE (ink.strongestShare, 0.8f); // anti-aliased 10 px glyphs fall a little short
+        }
+    }
+}
+
+/** A note of each colour label, 0 to 8, one after the other, 3 s each from `from`. */
+std::vector<LabelNote> everyColourLabel (double from)
+{
+    std::vector<LabelNote> notes;
+    for (int label = 0; label <= 8; ++label)
+        notes.push_back ({ from + 3.0 * label, from + 3.0 * label + 3.0, "Ab", label });
+    return notes;
+}
+
+const LabelLoop noLoop {};
+const LabelLoop loopWithButton { 20.0, 40.0, true }; // its play button at x 210 to 225
+const std::vector<LabelPlace> nineInRowZero (9, { 0, true });
+
+INSTANTIATE_TEST_SUITE_P (WaveformCanvas, NoteLabels,
+    ::testing::Values (
+        LabelCase { "BesideTheLoopButton", { { 20, 40, "Chord shape" } }, loopWithButton, { { 0, true, 230.0f } } },
+        LabelCase { "AtItsStartWithoutTheButton", { { 20, 40, "Chord shape" } }, { 20.0, 40.0, false },
+            { { 0, true, 206.0f } } },
+        LabelCase { "BeforeTheButtonWhenItFitsThere", { { 12, 40, "Riff" } }, loopWithButton, { { 0, true, 126.0f } } },
+        LabelCase { "CutInTheRowBelowTheButtonWhereItHasMoreRoom", { { 20, 27, "Overlapping phrase" } }, loopWithButton,
+            { { 2, false, 206.0f } } },
+        LabelCase { "WholeInTheRowBelowTheButtonWhenOnlyThereItFits", { { 20, 29, "Turnaround lick" } }, loopWithButton,
+            { { 2, true, 206.0f } } },
+        LabelCase { "TwoNotesOverTheSameSpan", { { 20, 40, "Riff" }, { 20, 40, "Lick", 6 } }, noLoop,
+            { { 0, true, 206.0f }, { 1, true, 206.0f } } },
+        LabelCase { "TwoNotesOverTheLoopsSpan", { { 20, 40, "Riff" }, { 20, 40, "Lick", 6 } }, loopWithButton,
+            { { 0, true, 230.0f }, { 1, true, 230.0f } } },
+        LabelCase { "OverlappingSpansStack", { { 10, 40, "Turnaround lick", 1 }, { 15, 50, "Phrase", 4 } }, noLoop,
+            { { 0, true, 106.0f }, { 1, true, 156.0f } } },
+        LabelCase { "OverlappingSpansWhoseLabelsClearShareARow", { { 10, 40, "Ab" }, { 15, 50, "Phrase", 4 } }, noLoop,
+            { { 0, true, 106.0f }, { 0, true, 156.0f } } },
+        LabelCase { "AShortSpanShortens", { { 60, 65, "Overlapping phrase" } }, noLoop, { { 0, false, 606.0f } } },
+        LabelCase { "TwoNamesOnOneShortSpanShortenInTwoRows",
+            { { 60, 65, "Overlapping phrase" }, { 60, 65, "Turnaround lick", 2 } }, noLoop,
+            { { 0, false, 606.0f }, { 1, false, 606.0f } } },
+        LabelCase {
+            "TooShortForTwoLettersAndTheEllipsis", { { 60, 62, "Overlapping phrase" } }, noLoop, { { -1, false } } },
+        LabelCase { "AFourthNoteOnOneSpanFindsNoRow",
+            { { 70, 90, "One" }, { 70, 90, "Two" }, { 70, 90, "Three" }, { 70, 90, "Four" } }, noLoop,
+            { { 0, true }, { 1, true }, { 2, true }, { -1, false } } },
+        LabelCase { "EveryColourLabelOutsideTheLoop", everyColourLabel (50.0), loopWithButton, nineInRowZero },
+        LabelCase {
+            "EveryColourLabelInsideAnEnabledLoop", everyColourLabel (10.0), { 0.0, 100.0, true }, nineInRowZero },
+        LabelCase {
+            "EveryColourLabelInsideADisabledLoop", everyColourLabel (10.0), { 0.0, 100.0, false }, nineInRowZero }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace
 } // namespace orvanthe::test

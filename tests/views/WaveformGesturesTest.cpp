@@ -156,17 +156,43 @@ TEST_F (WaveformGestures, HoverOverAChipShowsItsDeleteCircle)
     EXPECT_FALSE (canvas.currentHoveredMarker().has_value());
 }
 
-TEST_F (WaveformGestures, AWheelNotchZoomsAtMostHalfAndShiftPans)
+TEST_F (WaveformGestures, TheWheelZoomsAndShiftPansTheWayGtkAndQtScroll)
 {
-    juce::MouseWheelDetails notch {};
-    notch.deltaY = 0.125f;
-    canvas.mouseWheelMove (event ({ 500, 50 }, { 500, 50 }, {}), notch);
-    EXPECT_GT (model.viewSpan, 0.0);
-    const auto span = model.viewSpan;
-    const auto start = model.viewStart;
-    canvas.mouseWheelMove (event ({ 500, 50 }, { 500, 50 }, juce::ModifierKeys::shiftModifier), notch);
-    EXPECT_EQ (model.viewSpan, span);
-    EXPECT_NE (model.viewStart, start);
+    // Shift+wheel down scrolls right, so the waveform moves left under the pointer, like a
+    // sideways wheel pushed right; the same way round as the notes viewer's cards.
+    constexpr float notch = 50.0f / 256.0f; // one step of an X11 wheel, as JUCE reports it
+    using Mods = juce::ModifierKeys;
+    const struct
+    {
+        const char* name;
+        float deltaX, deltaY;
+        int mods;
+        double startShift; // seconds; 50 px of a 20 s view on 1000 px is 1 s
+        int zoom; // +1 in, -1 out, 0 unchanged
+    } rows[] = {
+        { "wheel up zooms in", 0, notch, 0, 0.0, 1 },
+        { "wheel down zooms out", 0, -notch, 0, 0.0, -1 },
+        { "Ctrl+wheel up zooms in", 0, notch, Mods::ctrlModifier, 0.0, 1 },
+        { "Shift+wheel down moves the waveform left", 0, -notch, Mods::shiftModifier, 1.0, 0 },
+        { "Shift+wheel up moves it right", 0, notch, Mods::shiftModifier, -1.0, 0 },
+        { "a sideways notch to the right moves it left", -notch, 0, 0, 1.0, 0 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        model.viewStart = 40.0;
+        model.viewSpan = 20.0;
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaX = row.deltaX;
+        wheel.deltaY = row.deltaY;
+        canvas.mouseWheelMove (event ({ 500, 50 }, { 500, 50 }, Mods (row.mods)), wheel);
+        EXPECT_EQ (row.zoom, (model.viewSpan < 20.0) - (model.viewSpan > 20.0));
+        if (row.zoom == 0)
+        {
+            EXPECT_EQ (model.viewSpan, 20.0);
+            EXPECT_NEAR (model.viewStart - 40.0, row.startShift, 1e-9);
+        }
+    }
 }
 
 } // namespace

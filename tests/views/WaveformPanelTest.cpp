@@ -1,6 +1,7 @@
 #include "views/WaveformPanel.h"
 
 #include "FakeVideoView.h"
+#include "TextInk.h"
 #include "TrackFixture.h"
 #include "look/Theme.h"
 #include "tests/support/GuiTesting.h"
@@ -118,6 +119,47 @@ TEST (WaveformPanelTest, HeaderTextsAndLoopChipSlot)
     EXPECT_EQ (f.panel->title.text, "Orvanthe");
     EXPECT_TRUE (f.panel->title.muted);
     EXPECT_EQ (f.panel->subtitle.getBounds(), juce::Rectangle<int>());
+}
+
+TEST (WaveformPanelTest, TheHelpSignIsSevenPixelsTallAndTheSunHasADisc)
+{
+    PanelFixture f;
+    auto& help = f.panel->helpButton;
+    for (const bool dark : { false, true })
+    {
+        SCOPED_TRACE (dark ? "dark" : "light");
+        Theme::darkMode = dark;
+        f.model().darkMode = dark;
+        f.panel->refresh();
+
+        // Every fill the button takes; the outline and corners stay out of the measure.
+        for (const auto state : { "plain", "hovered", "pressed", "toggled" })
+        {
+            SCOPED_TRACE (state);
+            help.hover = juce::String (state) == "hovered";
+            help.pressed = juce::String (state) == "pressed";
+            help.toggled = juce::String (state) == "toggled";
+            const auto image = test::snapshot (help);
+            const auto background = image.getPixelAt (3, help.getHeight() / 2);
+            const auto ink = test::measureTextInk (image, image.getBounds().reduced (3), background, Theme::ink());
+            EXPECT_GE (ink.rows, 7);
+            EXPECT_GE (ink.strongestContrast, Theme::minimumTextContrast);
+        }
+
+        const auto& theme = f.panel->themeButton;
+        EXPECT_EQ (theme.icon.has_value(), dark);
+        if (dark)
+        {
+            const auto image = test::snapshot (f.panel->themeButton);
+            const auto centre = theme.getLocalBounds().getCentre();
+            const auto background = image.getPixelAt (3, theme.getHeight() / 2);
+            const auto disc = test::measureTextInk (
+                image, juce::Rectangle<int> (2, 2).withCentre (centre), background, Theme::ink());
+            EXPECT_EQ (disc.rows, 2);
+            EXPECT_GE (disc.strongestShare, 0.95f);
+        }
+    }
+    Theme::darkMode = false;
 }
 
 TEST (WaveformPanelTest, VideoShowsOnlyWithNothingInTheWay)

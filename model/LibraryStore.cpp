@@ -333,9 +333,4 @@ void LibraryStore::notifyChanged()
     walkListeners ([] (Listener& l) { l.libraryChanged(); });
 }
 
-void LibraryStore::notifyRejected (const std::vector<juce::String>& names)
-{
-    walkListeners ([&names] (Listener& l) { l.filesRejected (names); });
-}
-
 } // namespace orvanthe

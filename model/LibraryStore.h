@@ -39,7 +39,6 @@ public:
     {
         virtual ~Listener() = default;
         virtual void libraryChanged() = 0;
-        virtual void filesRejected (const std::vector<juce::String>& names) = 0;
     };
 
     /** What a track deletion took out, kept by its undo step. */
@@ -136,7 +135,6 @@ public:
     /** Allowed during a notification: a listener not yet reached is then not called. */
     void removeListener (Listener* listener);
     void notifyChanged();
-    void notifyRejected (const std::vector<juce::String>& names);
 
     // Track groups, note groups and sorting ---------------------------------------------
 

@@ -161,8 +161,6 @@ void PlayerModel::libraryChanged()
         sendChangeMessage();
 }
 
-void PlayerModel::filesRejected (const std::vector<juce::String>&) { }
-
 void PlayerModel::refreshMissingTracks()
 {
     JUCE_ASSERT_MESSAGE_THREAD

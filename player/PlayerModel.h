@@ -152,7 +152,6 @@ public:
     /** Tells every listener that the viewport (or something drawn with it) changed. */
     void viewportChanged();
     void libraryChanged() override;
-    void filesRejected (const std::vector<juce::String>& names) override;
     void refreshMissingTracks();
     /** Shows a text in the status line for 8 s unless a newer one replaces it. */
     void showRejected (const juce::String& text);

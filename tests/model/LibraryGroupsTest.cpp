@@ -13,7 +13,6 @@ struct CountingListener : LibraryStore::Listener
 {
     int changes = 0;
     void libraryChanged() override { ++changes; }
-    void filesRejected (const std::vector<juce::String>&) override {}
 };
 
 class LibraryGroups : public ::testing::Test

@@ -249,7 +249,6 @@ struct RecordingListener : LibraryStore::Listener
 {
     std::function<void()> onChange;
     int changes = 0;
-    std::vector<juce::String> rejected;
 
     void libraryChanged() override
     {
@@ -257,7 +256,6 @@ struct RecordingListener : LibraryStore::Listener
         if (onChange)
             onChange();
     }
-    void filesRejected (const std::vector<juce::String>& names) override { rejected = names; }
 };
 
 TEST (LibraryStore, ListenerWalkToleratesChangesDuringANotification)
@@ -304,9 +302,6 @@ TEST (LibraryStore, ListenerWalkToleratesChangesDuringANotification)
     store.notifyChanged();
     EXPECT_EQ (outer.changes, 2);
     EXPECT_EQ (c.changes, 5); // once in the nested walk, once in the outer
-
-    store.notifyRejected ({ "x.txt" });
-    EXPECT_EQ (c.rejected, std::vector<juce::String> { "x.txt" });
 }
 
 TEST (LibraryStore, ListenerRemovingItselfAndAnotherLeavesTheRestCalled)

@@ -528,8 +528,6 @@ private:
     double rejectedMessageExpiry = 0.0;
     /** Raised whenever `peaks` is replaced, so the memo never matches other peaks. */
     juce::uint64 peaksSerial = 0;
-    /** Set while the tick stores the playing position, which no view shows. */
-    bool storingPlayingPosition = false;
 
     // Tests install synthetic peaks through it.
     friend struct PlayerModelProbe;

@@ -22,7 +22,8 @@ protected:
     {
         LibraryStore::Options options;
         options.root = tmp.path();
-        options.saveDelay = 1000.0; // never fires during a test
+        options.saveDelay = 1000.0; // neither fires during a test
+        options.saveDeadline = 1000.0;
         store = std::make_unique<LibraryStore> (options);
         store->addListener (&listener);
     }

@@ -8,7 +8,7 @@
 //   StartupAgainstSonicVisualiser   Startup's paint beside Sonic Visualiser's (when installed)
 //                 started the same way, to its first painted window (its splash), interleaved
 // Run as
-//   xvfb-run -a -s "-screen 0 1600x1000x24" orvanthe_bench --benchmark_filter=Startup
+//   tests/support/private-x-server.sh 1600x1000x24 orvanthe_bench --benchmark_filter=Startup
 // ORVANTHE_PROGRAM in the environment names another build of the program to start instead.
 //
 // "Painted" is read from the screen: the bench polls for a viewable top-level window named
@@ -460,7 +460,7 @@ ScreenProbe* screenFor (benchmark::State& state)
 {
     if (std::getenv ("DISPLAY") == nullptr)
     {
-        state.SkipWithError ("DISPLAY is not set: run under xvfb-run -a");
+        state.SkipWithError ("DISPLAY is not set: run under tests/support/private-x-server.sh");
         return nullptr;
     }
     static ScreenProbe screen;

@@ -36,11 +36,9 @@ void SidebarList::rebuild (bool offscreenRowsLater)
         return;
     }
 
-    // The old rows are dropped once the new ones are made, so a new row never reuses an old one's
-    // address.
     items = std::move (fresh);
-    auto previous = std::move (rows);
-    rows.clear();
+    while (! rows.empty())
+        rows.pop_back();
     rowTop.clear();
     rowHeight.clear();
 
@@ -60,8 +58,6 @@ void SidebarList::rebuild (bool offscreenRowsLater)
 
     const auto* display = offscreenRowsLater ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() : nullptr;
     addRows (display != nullptr ? display->totalArea.getHeight() : std::numeric_limits<int>::max());
-    while (! previous.empty())
-        previous.pop_back();
     repaint();
 }
 

@@ -4,6 +4,8 @@
 #include "model/Identifiers.h"
 #include "model/LibraryJson.h"
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <dirent.h>
 #include <string>
@@ -30,6 +32,11 @@ juce::String unreadableStamp()
     return juce::Time::getCurrentTime().toISO8601 (true).replaceCharacter (':', '-');
 }
 
+double steadySeconds()
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
 
 LibraryStore::LibraryStore() : LibraryStore (Options {})
@@ -37,7 +44,10 @@ LibraryStore::LibraryStore() : LibraryStore (Options {})
 }
 
 LibraryStore::LibraryStore (Options options)
-    : saveDelay (options.saveDelay), inspector (std::move (options.inspector))
+    : saveDelay (options.saveDelay)
+    , saveDeadline (options.saveDeadline)
+    , clock (options.clock ? std::move (options.clock) : steadySeconds)
+    , inspector (std::move (options.inspector))
 {
     rootFolder = options.root.value_or (defaultRootDirectory());
     if (! options.root.has_value())
@@ -167,18 +177,28 @@ std::set<juce::Uuid> LibraryStore::tracksWithoutMedia() const
 
 // Edits -------------------------------------------------------------------------------------
 
-void LibraryStore::update (const juce::Uuid& id, const std::function<void (Track&)>& edit)
+Track* LibraryStore::trackWithId (const juce::Uuid& id)
 {
     for (auto& track : doc.tracks)
-    {
         if (track.id == id)
-        {
-            edit (track);
-            scheduleSave();
-            notifyChanged();
-            return;
-        }
+            return &track;
+    return nullptr;
+}
+
+void LibraryStore::update (const juce::Uuid& id, const std::function<void (Track&)>& edit)
+{
+    if (auto* track = trackWithId (id))
+    {
+        edit (*track);
+        scheduleSave();
+        notifyChanged();
     }
+}
+
+void LibraryStore::updateUnsaved (const juce::Uuid& id, const std::function<void (Track&)>& edit)
+{
+    if (auto* track = trackWithId (id))
+        edit (*track);
 }
 
 void LibraryStore::updateDocument (const std::function<void (LibraryDocument&)>& edit)
@@ -190,13 +210,18 @@ void LibraryStore::updateDocument (const std::function<void (LibraryDocument&)>&
 
 void LibraryStore::scheduleSave()
 {
-    if (saveDelay <= 0.0)
-    {
+    const double now = clock();
+    if (! firstUnsavedEdit)
+        firstUnsavedEdit = now;
+
+    // Each edit moves the save to a quiet moment after it, so a burst saves once; the deadline
+    // keeps edits that never pause for long (a loop adjusted while it plays) from putting the
+    // save off for good.
+    const double wait = std::min (saveDelay, *firstUnsavedEdit + saveDeadline - now);
+    if (wait <= 0.0)
         saveNow();
-        return;
-    }
-    // startTimer restarts a running countdown, so a burst of edits saves once.
-    startTimer (std::max (1, (int) (saveDelay * 1000.0)));
+    else
+        startTimer (std::max (1, (int) std::ceil (wait * 1000.0)));
 }
 
 void LibraryStore::timerCallback()
@@ -207,6 +232,7 @@ void LibraryStore::timerCallback()
 void LibraryStore::saveNow()
 {
     stopTimer();
+    firstUnsavedEdit.reset();
 
     if (readOnly)
     {
@@ -331,11 +357,6 @@ void LibraryStore::walkListeners (Call&& call)
 void LibraryStore::notifyChanged()
 {
     walkListeners ([] (Listener& l) { l.libraryChanged(); });
-}
-
-void LibraryStore::notifyRejected (const std::vector<juce::String>& names)
-{
-    walkListeners ([&names] (Listener& l) { l.filesRejected (names); });
 }
 
 } // namespace orvanthe

@@ -17,8 +17,10 @@ namespace orvanthe
 /** Owns the library: its folder on disk and the document read from it.
 
     Edits go through the update operations, which schedule a delayed save and tell the
-    listeners synchronously. When the document fails to load, the store works on in memory
-    for the rest of the run but never writes.
+    listeners synchronously. A save waits for a quiet moment after the last edit, but never
+    longer than a deadline after the first unsaved one, so a steady stream of edits is still
+    written. When the document fails to load, the store works on in memory for the rest of the
+    run but never writes.
 
     Threads: the constructor may run on any thread (the start-up reads the library beside other
     work) and starts no timer; once the store is handed over, everything runs on the message
@@ -31,15 +33,16 @@ public:
     struct Options
     {
         std::optional<juce::File> root; // instead of defaultRootDirectory(); no legacy move then
-        double saveDelay = 1.0;         // seconds; 0 or less saves on every edit
+        double saveDelay = 1.0; // seconds of quiet after an edit; 0 or less saves at once
+        double saveDeadline = 2.0; // seconds after the first unsaved edit at the latest
         FileInspector inspector = defaultInspector();
+        std::function<double()> clock; // monotonic seconds; by default the steady clock
     };
 
     struct Listener
     {
         virtual ~Listener() = default;
         virtual void libraryChanged() = 0;
-        virtual void filesRejected (const std::vector<juce::String>& names) = 0;
     };
 
     /** What a track deletion took out, kept by its undo step. */
@@ -115,8 +118,14 @@ public:
         An unknown id does nothing at all. */
     void update (const juce::Uuid& id, const std::function<void (Track&)>& edit);
     void updateDocument (const std::function<void (LibraryDocument&)>& edit);
+    /** Edits the first track with that id in memory only: nothing is scheduled and nobody told.
+        For a value that changes all the time and shows nowhere (the playing position): the
+        next save writes it along. */
+    void updateUnsaved (const juce::Uuid& id, const std::function<void (Track&)>& edit);
 
-    /** Saves after the delay, counted from the last call; for edits made on document() directly. */
+    /** Saves after the delay, counted from the last call, or at the deadline counted from the
+        first call since the last save, whichever comes first; for edits made on document()
+        directly. When the deadline has already passed, saves now. */
     void scheduleSave();
 
     /** Cancels a pending delayed save and writes the document now (unless read-only).
@@ -136,7 +145,6 @@ public:
     /** Allowed during a notification: a listener not yet reached is then not called. */
     void removeListener (Listener* listener);
     void notifyChanged();
-    void notifyRejected (const std::vector<juce::String>& names);
 
     // Track groups, note groups and sorting ---------------------------------------------
 
@@ -181,6 +189,7 @@ private:
     void load();
     void writeDocument();
     juce::File mediaFolder() const;
+    Track* trackWithId (const juce::Uuid& id);
 
     template <typename Call>
     void walkListeners (Call&& call);
@@ -188,6 +197,9 @@ private:
     LibraryDocument doc;
     juce::File rootFolder;
     double saveDelay = 1.0;
+    double saveDeadline = 2.0;
+    std::function<double()> clock;
+    std::optional<double> firstUnsavedEdit; // by the clock
     FileInspector inspector;
     bool readOnly = false;
     bool backupDone = false;

@@ -8,7 +8,7 @@ namespace
 constexpr int tickMilliseconds = 16;
 // Paused, the tick only watches the status line, failed saves and the length of a recording.
 constexpr int restingTickMilliseconds = 250;
-constexpr int ticksPerPositionSave = 60;
+constexpr int ticksPerPositionUpdate = 60;
 constexpr double statusLineMilliseconds = 8000.0;
 } // namespace
 
@@ -117,11 +117,14 @@ void PlayerModel::tick()
 
     followPlayhead();
 
-    if (tickCount++ >= ticksPerPositionSave - 1)
+    // The track follows the playing position about once a second, in memory: a write of its own
+    // every second would keep the disk busy all session long. The next save takes it along,
+    // whether an edit's, the pause's or the one at quit.
+    if (tickCount++ >= ticksPerPositionUpdate - 1)
     {
         tickCount = 0;
-        const juce::ScopedValueSetter<bool> quietly (storingPlayingPosition, true);
-        persistPosition();
+        if (selectedTrackID && ! persistenceSuspended())
+            store->updateUnsaved (*selectedTrackID, [position = playhead] (Track& t) { t.lastPosition = position; });
     }
 }
 
@@ -155,13 +158,8 @@ void PlayerModel::viewportChanged()
 
 void PlayerModel::libraryChanged()
 {
-    // The position stored while playing shows nowhere; a refresh of every view for it would
-    // repaint the whole window once a second.
-    if (! storingPlayingPosition)
-        sendChangeMessage();
+    sendChangeMessage();
 }
-
-void PlayerModel::filesRejected (const std::vector<juce::String>&) { }
 
 void PlayerModel::refreshMissingTracks()
 {

@@ -152,7 +152,6 @@ public:
     /** Tells every listener that the viewport (or something drawn with it) changed. */
     void viewportChanged();
     void libraryChanged() override;
-    void filesRejected (const std::vector<juce::String>& names) override;
     void refreshMissingTracks();
     /** Shows a text in the status line for 8 s unless a newer one replaces it. */
     void showRejected (const juce::String& text);
@@ -529,8 +528,6 @@ private:
     double rejectedMessageExpiry = 0.0;
     /** Raised whenever `peaks` is replaced, so the memo never matches other peaks. */
     juce::uint64 peaksSerial = 0;
-    /** Set while the tick stores the playing position, which no view shows. */
-    bool storingPlayingPosition = false;
 
     // Tests install synthetic peaks through it.
     friend struct PlayerModelProbe;

@@ -4,7 +4,7 @@
 // For each stretch it reports the program's CPU (every thread, user and system, as a share of one
 // core) and how much of its window it repainted. Run one at a time under an X server of its own,
 // on two cores:
-//   xvfb-run -a -s "-screen 0 1400x900x24" taskset -c 4,5 orvanthe_bench_views --benchmark_filter=PlayingWindow
+//   tests/support/private-x-server.sh 1400x900x24 taskset -c 4,5 orvanthe_bench_views --benchmark_filter=PlayingWindow
 // (skipped when DISPLAY is unset or no private PulseAudio server can start). ORVANTHE_PROGRAM in
 // the environment names another build of the program to measure, an older one for comparison.
 //
@@ -331,7 +331,7 @@ void PlayingWindow (benchmark::State& state)
 {
     if (std::getenv ("DISPLAY") == nullptr)
     {
-        state.SkipWithError ("DISPLAY is not set: run under xvfb-run -a");
+        state.SkipWithError ("DISPLAY is not set: run under tests/support/private-x-server.sh");
         return;
     }
     const test::PrivatePulseServer sound ({});

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real program with a WAV on its command line, confirms the import naming sheet with
 # Return, hands a second file over from a second launch, quits with SIGTERM and checks that the
-# library was saved. Run under its own X server: xvfb-run -a smoke.sh <program>.
+# library was saved. Run under its own X server: tests/support/private-x-server.sh 1600x1000x24
+# smoke.sh <program>.
 set -euo pipefail
 
 program="$1"
@@ -86,9 +87,10 @@ pid=""
 [ "$status" -eq 0 ] || { cat "$work/out.log" >&2; fail "exit status $status"; }
 grep -q "Smoke Take" "$document" && grep -q "Second Take" "$document" || fail "the library was not saved"
 
-# Without a display it says so and exits, leaving the library as it was.
+# Without a display it says so and exits, leaving the library as it was. The display named is one
+# that cannot exist: an empty DISPLAY would mean :0 to the program, where another server may run.
 status=0
-DISPLAY= timeout 30 "$program" > "$work/no-display.log" 2>&1 || status=$?
+DISPLAY=/nonexistent/orvanthe-smoke:0 timeout 30 "$program" > "$work/no-display.log" 2>&1 || status=$?
 [ "$status" -eq 1 ] || { cat "$work/no-display.log" >&2; fail "exit status $status without a display"; }
 grep -q "needs a graphical display" "$work/no-display.log" || fail "no message without a display"
 grep -q "Second Take" "$document" || fail "the library changed without a display"

@@ -135,12 +135,12 @@ TEST_F (ListFixture, AFirstBuildMakesTheRowsBelowTheScreenAfterThePaint)
     EXPECT_LT (first.rows.back()->getY(), display->totalArea.getHeight());
 
     // A refresh before the paint changes nothing; the paint brings the rest.
-    const auto* top = first.rows[0].get();
+    test::mark (*first.rows[0]);
     first.rebuild();
-    EXPECT_EQ (first.rows[0].get(), top);
+    EXPECT_TRUE (test::isMarked (*first.rows[0]));
     first.createComponentSnapshot (first.getLocalBounds().withHeight (400));
     ASSERT_TRUE (dispatchUntil ([&] { return first.rows.size() == first.items.size(); }));
-    EXPECT_EQ (first.rows[0].get(), top);
+    EXPECT_TRUE (test::isMarked (*first.rows[0]));
     for (size_t i = 0; i < first.items.size(); ++i)
         EXPECT_EQ (first.rows[i]->getY(), first.rowTop[SidebarDrop::rowId (first.items[i])]) << "row " << i;
 }

@@ -13,7 +13,6 @@ struct CountingListener : LibraryStore::Listener
 {
     int changes = 0;
     void libraryChanged() override { ++changes; }
-    void filesRejected (const std::vector<juce::String>&) override {}
 };
 
 class LibraryGroups : public ::testing::Test
@@ -23,7 +22,8 @@ protected:
     {
         LibraryStore::Options options;
         options.root = tmp.path();
-        options.saveDelay = 1000.0; // never fires during a test
+        options.saveDelay = 1000.0; // neither fires during a test
+        options.saveDeadline = 1000.0;
         store = std::make_unique<LibraryStore> (options);
         store->addListener (&listener);
     }

@@ -3,7 +3,9 @@
 
 #include "../support/TestFiles.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +171,85 @@ TEST (LibraryStore, ABurstOfEditsSavesOnceAfterTheLast)
     EXPECT_EQ (inodeOf (file), secondWrite);
 }
 
+struct RecordingListener : LibraryStore::Listener
+{
+    std::function<void()> onChange;
+    int changes = 0;
+
+    void libraryChanged() override
+    {
+        ++changes;
+        if (onChange)
+            onChange();
+    }
+};
+
+/** The first track's position in library.json on disk; NaN when there is no file. */
+double savedPosition (const juce::File& root)
+{
+    const auto file = root.getChildFile ("library.json");
+    if (! file.existsAsFile())
+        return std::numeric_limits<double>::quiet_NaN();
+    return json::parseDocument (file.loadFileAsString().toStdString()).tracks.at (0).lastPosition;
+}
+
+TEST (LibraryStore, EditsArrivingFasterThanTheDelayAreSavedByTheDeadline)
+{
+    TempFolder tmp;
+    // The store's clock is the test's; its timer never fires, as the test runs no message loop.
+    double now = 0.0;
+    auto options = at (tmp.path(), 1.0);
+    options.saveDeadline = 2.0;
+    options.clock = [&now] { return now; };
+    LibraryStore store (options);
+    const auto id = addTrack (store);
+
+    // Each edit comes before the quiet delay of the one before it is over; the deadline counts
+    // from the first edit not yet saved.
+    const struct
+    {
+        double at;
+        bool saves;
+    } edits[] { { 100.0, false }, { 100.9, false }, { 101.8, false }, { 101.99, false }, { 102.0, true },
+        { 102.5, false }, { 103.4, false }, { 104.4, false }, { 104.6, true }, { 110.0, false } };
+
+    double written = std::numeric_limits<double>::quiet_NaN();
+    for (const auto& edit : edits)
+    {
+        now = edit.at;
+        store.update (id, [&edit] (Track& t) { t.lastPosition = edit.at; });
+        if (edit.saves)
+            written = edit.at;
+        const auto saved = savedPosition (tmp.path());
+        EXPECT_TRUE (saved == written || (std::isnan (saved) && std::isnan (written))) << edit.at;
+    }
+}
+
+TEST (LibraryStore, AnEditKeptUnsavedArmsNoSaveAndGoesWithTheNext)
+{
+    TempFolder tmp;
+    double now = 0.0;
+    auto options = at (tmp.path(), 0.05);
+    options.clock = [&now] { return now; };
+    LibraryStore store (options);
+    const auto id = addTrack (store);
+    RecordingListener listener;
+    store.addListener (&listener);
+
+    store.updateUnsaved (id, [] (Track& t) { t.lastPosition = 4.0; });
+    EXPECT_EQ (listener.changes, 0);
+    pumpFor (200);
+    EXPECT_FALSE (tmp.path().getChildFile ("library.json").exists());
+
+    // Had it armed the save, this edit would come after the deadline and be written at once.
+    now = 10.0;
+    store.update (id, [] (Track& t) { t.cents = 3; });
+    EXPECT_FALSE (tmp.path().getChildFile ("library.json").exists());
+    pumpUntil ([&] { return tmp.path().getChildFile ("library.json").exists(); });
+    EXPECT_EQ (savedPosition (tmp.path()), 4.0);
+    store.removeListener (&listener);
+}
+
 TEST (LibraryStore, BackupIsTakenOnlyBeforeTheRunsFirstWrite)
 {
     TempFolder tmp;
@@ -245,21 +326,6 @@ TEST (LibraryStore, FailedWriteIsReportedAndRetried)
     EXPECT_TRUE (file.existsAsFile());
 }
 
-struct RecordingListener : LibraryStore::Listener
-{
-    std::function<void()> onChange;
-    int changes = 0;
-    std::vector<juce::String> rejected;
-
-    void libraryChanged() override
-    {
-        ++changes;
-        if (onChange)
-            onChange();
-    }
-    void filesRejected (const std::vector<juce::String>& names) override { rejected = names; }
-};
-
 TEST (LibraryStore, ListenerWalkToleratesChangesDuringANotification)
 {
     TempFolder tmp;
@@ -304,9 +370,6 @@ TEST (LibraryStore, ListenerWalkToleratesChangesDuringANotification)
     store.notifyChanged();
     EXPECT_EQ (outer.changes, 2);
     EXPECT_EQ (c.changes, 5); // once in the nested walk, once in the outer
-
-    store.notifyRejected ({ "x.txt" });
-    EXPECT_EQ (c.rejected, std::vector<juce::String> { "x.txt" });
 }
 
 TEST (LibraryStore, ListenerRemovingItselfAndAnotherLeavesTheRestCalled)

@@ -67,14 +67,14 @@ void FakeSystemSound::play (const std::vector<float>& block, juce::int64 frames,
 }
 
 //==============================================================================
-PlayerHarness::PlayerHarness()
+PlayerHarness::PlayerHarness (LibraryStore::Options storeOptions)
 {
     static const bool fakeOutput = useFakeSharedOutput (sampleRate);
     EXPECT_TRUE (fakeOutput) << "the shared output should run on the fake device";
 
-    LibraryStore::Options options;
-    options.root = temp / "Library";
-    pendingStore = std::make_unique<LibraryStore> (options);
+    if (! storeOptions.root)
+        storeOptions.root = temp / "Library";
+    pendingStore = std::make_unique<LibraryStore> (std::move (storeOptions));
 }
 
 PlayerHarness::~PlayerHarness()

@@ -88,7 +88,9 @@ public:
     /** How long a test waits for a worker's result: generous, for a loaded machine. */
     static constexpr int jobWaitMs = 30000;
 
-    PlayerHarness();
+    /** The library's store is made with `storeOptions`, in the temporary folder unless they
+        name a root of their own. */
+    explicit PlayerHarness (LibraryStore::Options storeOptions = {});
     ~PlayerHarness();
     PlayerHarness (const PlayerHarness&) = delete;
     PlayerHarness& operator= (const PlayerHarness&) = delete;

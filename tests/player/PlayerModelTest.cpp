@@ -1,6 +1,7 @@
 #include "PlayerHarness.h"
 
 #include "../support/ScopedEnvironmentVariable.h"
+#include "model/LibraryJson.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,19 @@ void setStoredPosition (PlayerHarness& harness, const juce::Uuid& id, double sec
     harness.editTrack (id, [seconds] (Track& t) { t.lastPosition = seconds; });
 }
 
-TEST (PlayerModel, SavesThePositionOnTheSixtiethPlayingTickOnly)
+/** The track as library.json on disk holds it. */
+Track savedTrack (PlayerHarness& harness, const juce::Uuid& id)
+{
+    const auto text = harness.library().root().getChildFile ("library.json").loadFileAsString();
+    for (const auto& track : json::parseDocument (text.toStdString()).tracks)
+        if (track.id == id)
+            return track;
+
+    ADD_FAILURE() << "the track is not saved";
+    return {};
+}
+
+TEST (PlayerModel, KeepsThePositionOnTheSixtiethPlayingTickOnly)
 {
     PlayerHarness harness;
     const auto id = harness.addTrack ("Take", 3.0);
@@ -67,6 +80,57 @@ TEST (PlayerModel, SavesThePositionOnTheSixtiethPlayingTickOnly)
         model.tick();
 
     EXPECT_EQ (storedPosition (harness, id), marker);
+}
+
+TEST (PlayerModel, EditsWhilePlayingAreSavedByTheDeadlineAndThePositionAloneIsNot)
+{
+    // The store's clock is the test's; its timer fires only once the test runs the message loop,
+    // at the end.
+    double now = 0.0;
+    LibraryStore::Options options;
+    options.clock = [&now] { return now; };
+    PlayerHarness harness (std::move (options));
+    const auto id = harness.addTrack ("Take", 10.0);
+    auto& model = harness.makeModel();
+    model.select (id, true);
+    ASSERT_TRUE (model.playing);
+    model.store->saveNow();
+
+    // A position kept every second arms no save: were it an edit, the marker below would come
+    // after its deadline and be written at once.
+    now = 10.0;
+    harness.play (1.5);
+    ASSERT_TRUE (model.playing);
+    const double kept = storedPosition (harness, id);
+    EXPECT_GT (kept, 0.5);
+    EXPECT_EQ (savedTrack (harness, id).lastPosition, 0.0);
+
+    now = 12.5;
+    model.addMarkerAtPlayhead();
+    EXPECT_TRUE (savedTrack (harness, id).markers.empty());
+
+    // Edits that keep coming within the quiet delay put the save off only up to two seconds
+    // after the first of them.
+    now = 13.4;
+    harness.play (1.5);
+    model.setSpeed (0.75);
+    EXPECT_TRUE (savedTrack (harness, id).markers.empty());
+    now = 14.3;
+    model.setSpeed (0.5);
+    EXPECT_TRUE (savedTrack (harness, id).markers.empty());
+    now = 14.5;
+    model.setLoopStartAtPlayhead();
+    const auto saved = savedTrack (harness, id);
+    EXPECT_EQ (saved.markers.size(), 1u);
+    EXPECT_EQ (saved.speed, 0.5);
+    EXPECT_TRUE (saved.loopA.has_value());
+    EXPECT_GT (saved.lastPosition, kept);
+    EXPECT_TRUE (model.playing);
+
+    // The pause stores the position, which is written after the quiet delay.
+    model.togglePlayPause();
+    ASSERT_FALSE (model.playing);
+    EXPECT_TRUE (dispatchUntil ([&] { return savedTrack (harness, id).lastPosition == model.playhead; }));
 }
 
 TEST (PlayerModel, StopsAtTheTrimmedEndOnlyWithTheLoopOff)

@@ -20,7 +20,6 @@ public:
     StoreSpy& operator= (const StoreSpy&) = delete;
 
     void libraryChanged() override { ++changes; }
-    void filesRejected (const std::vector<juce::String>&) override { }
 
     int changes = 0;
 

@@ -1,5 +1,7 @@
 #include "GuiTesting.h"
 
+#include "MediaFixtures.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -18,25 +20,52 @@ struct PrivateXvfb
 {
     pid_t pid = -1;
 
-    ~PrivateXvfb()
+    ~PrivateXvfb() { stop(); }
+
+    void stop()
     {
         if (pid > 0)
         {
             kill (pid, SIGTERM);
             waitpid (pid, nullptr, 0);
         }
+        pid = -1;
     }
 
+    /** Takes the first free display from :100 up (tests/support/private-x-server.sh does the
+        same for scripts): never :0, where a developer's own desktop lives. Xvfb's lock file
+        settles a race for a number, and the server that lost it ends; a few such losses in a
+        row mean that no server can start here. */
     bool start()
+    {
+        if (! hasTool ("Xvfb"))
+            return false;
+        for (int display = 100, attempts = 0; display < 1000 && attempts < 20; ++display)
+        {
+            const auto lock = "/tmp/.X" + std::to_string (display) + "-lock";
+            if (access (lock.c_str(), F_OK) == 0)
+                continue;
+            ++attempts;
+            if (startOn (display))
+            {
+                setenv ("DISPLAY", (":" + std::to_string (display)).c_str(), 1);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool startOn (int display)
     {
         int fds[2];
         if (pipe (fds) != 0)
             return false;
         fcntl (fds[0], F_SETFD, FD_CLOEXEC);
 
+        const auto name = ":" + std::to_string (display);
         const auto fd = std::to_string (fds[1]);
-        const char* args[]
-            = { "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x800x24", nullptr };
+        const char* args[] = { "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+            "1280x800x24", nullptr };
         pid = fork();
         if (pid == 0)
         {
@@ -57,17 +86,18 @@ struct PrivateXvfb
             return false;
         }
 
-        // Xvfb writes the display number it took once it accepts connections.
+        // Xvfb writes the display number once it accepts connections; it ends, closing the
+        // pipe unwritten, when the display is taken.
         std::string number;
         pollfd p { fds[0], POLLIN, 0 };
         char c = 0;
         while (poll (&p, 1, 20000) > 0 && read (fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         close (fds[0]);
-        if (number.empty() || c != '\n')
-            return false;
-        setenv ("DISPLAY", (":" + number).c_str(), 1);
-        return true;
+        if (c == '\n' && number == std::to_string (display))
+            return true;
+        stop();
+        return false;
     }
 };
 

@@ -5,8 +5,8 @@
 namespace orvanthe::test
 {
 
-/** Gives this process an X display of its own: starts a private Xvfb, which picks a free
-    display number itself (-displayfd, so parallel test processes never collide), and points
+/** Gives this process an X display of its own: starts a private Xvfb on the first free display
+    from :100 up (so parallel test processes never collide, and none takes :0), and points
     DISPLAY at it, keeping the DISPLAY it was given only when no Xvfb can start; and lets JUCE
     handle X errors as it does in the application. Call it before anything opens the display
     (JUCE opens it once, on first use of the desktop). The server is stopped when the process

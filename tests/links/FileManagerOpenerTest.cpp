@@ -75,7 +75,7 @@ class FakeFileManager
 public:
     FakeFileManager()
     {
-        connection = links::connectPrivately (G_BUS_TYPE_SESSION);
+        connection = links::connectPrivately (*glib::library(), G_BUS_TYPE_SESSION); // GIO is linked here
         if (connection == nullptr)
             return;
 

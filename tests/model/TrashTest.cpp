@@ -59,7 +59,7 @@ TEST (TrashWithoutGio, RefusesAndLeavesTheFileWhereItWas)
 {
     if (juce::SystemStats::getEnvironmentVariable ("ORVANTHE_TEST_GIO", {}) != "none")
         GTEST_SKIP() << "runs as model.TrashWithoutGio";
-    ASSERT_FALSE (glib::loadLibrary()) << "libgio was not hidden";
+    ASSERT_EQ (glib::library(), nullptr) << "libgio was not hidden";
 
     test::TempFolder folder;
     const auto file = folder / "keep.wav";

@@ -21,8 +21,9 @@ namespace orvanthe::ffmpeg
 /** The FFmpeg functions the program calls (model/SharedLibrary.h). FFmpeg's libraries are opened
     when a file is first read, not with the program: with the hundred-odd libraries they pull in
     they would add tens of milliseconds to every start, most of them spent before the window could
-    show. Registering the format opens nothing; a start with a track selected opens them when the
-    track's waveform is first read. The versions opened are those of the headers. [[ any_thread ]] */
+    show. Registering the format opens nothing; a start with a track selected opens them while the
+    window is built, when the engine opens the track. The versions opened are those of the
+    headers. [[ any_thread ]] */
 class Library final : public SharedLibrary
 {
 public:

@@ -4,8 +4,6 @@
 
 #include <juce_events/juce_events.h>
 
-#include <gio/gio.h>
-
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -72,16 +70,6 @@ struct NowPlaying
 MediaKeys::Handler handleFn;
 bool installed = false;
 
-// Set by install before the GLib thread starts and cleared after it has joined.
-MediaKeys::Clock clock;
-GDBusConnection* sessionBus = nullptr;
-GDBusConnection* systemBus = nullptr;
-GMainContext* busContext = nullptr;
-GMainLoop* busLoop = nullptr;
-std::thread busThread;
-std::vector<guint> registrations;
-std::vector<std::pair<GDBusConnection*, guint>> subscriptions;
-
 // Written by the GLib thread's wake observers, read by the message thread.
 std::atomic<double> lastWakeMs { -wakeQuietMs };
 
@@ -89,23 +77,26 @@ std::atomic<double> lastWakeMs { -wakeQuietMs };
 std::mutex nowPlayingLock;
 NowPlaying nowPlaying;
 
-GVariant* metadataOf (const NowPlaying& state)
+// Set by install before the GLib thread starts and cleared after it has joined.
+MediaKeys::Clock clock;
+
+GVariant* metadataOf (const glib::Library& gio, const NowPlaying& state)
 {
     GVariantBuilder builder;
-    g_variant_builder_init (&builder, G_VARIANT_TYPE ("a{sv}"));
+    gio.g_variant_builder_init (&builder, glib::variantType ("a{sv}"));
     if (state.title.isNotEmpty())
-        g_variant_builder_add (&builder, "{sv}", "xesam:title", g_variant_new_string (state.title.toRawUTF8()));
+        gio.g_variant_builder_add (&builder, "{sv}", "xesam:title", gio.g_variant_new_string (state.title.toRawUTF8()));
     if (state.artist.isNotEmpty())
     {
         const char* artists[] = { state.artist.toRawUTF8() };
-        g_variant_builder_add (&builder, "{sv}", "xesam:artist", g_variant_new_strv (artists, 1));
+        gio.g_variant_builder_add (&builder, "{sv}", "xesam:artist", gio.g_variant_new_strv (artists, 1));
     }
-    return g_variant_builder_end (&builder);
+    return gio.g_variant_builder_end (&builder);
 }
 
-GVariant* statusOf (const NowPlaying& state)
+GVariant* statusOf (const glib::Library& gio, const NowPlaying& state)
 {
-    return g_variant_new_string (state.playing ? "Playing" : "Paused");
+    return gio.g_variant_new_string (state.playing ? "Playing" : "Paused");
 }
 
 void deliver (MediaKeys::Command command)
@@ -127,164 +118,215 @@ void route (MediaKeys::Command command)
         juce::MessageManager::callAsync ([command] { deliver (command); });
 }
 
+// The bus callbacks get GIO as their user data.
 void onMethodCall (GDBusConnection*, const gchar*, const gchar*, const gchar* interfaceName, const gchar* method,
-    GVariant*, GDBusMethodInvocation* invocation, gpointer)
+    GVariant*, GDBusMethodInvocation* invocation, gpointer library)
 {
-    if (g_strcmp0 (interfaceName, playerInterface) == 0)
+    const auto& gio = *static_cast<const glib::Library*> (library);
+    if (gio.g_strcmp0 (interfaceName, playerInterface) == 0)
     {
-        if (g_strcmp0 (method, "PlayPause") == 0)
+        if (gio.g_strcmp0 (method, "PlayPause") == 0)
             route (MediaKeys::Command::TogglePlayPause);
-        else if (g_strcmp0 (method, "Play") == 0)
+        else if (gio.g_strcmp0 (method, "Play") == 0)
             route (MediaKeys::Command::Play);
-        else if (g_strcmp0 (method, "Pause") == 0)
+        else if (gio.g_strcmp0 (method, "Pause") == 0)
             route (MediaKeys::Command::Pause);
     }
-    g_dbus_method_invocation_return_value (invocation, nullptr);
+    gio.g_dbus_method_invocation_return_value (invocation, nullptr);
 }
 
 GVariant* onGetProperty (GDBusConnection*, const gchar*, const gchar*, const gchar* interfaceName, const gchar* name,
-    GError** error, gpointer)
+    GError** error, gpointer library)
 {
+    const auto& gio = *static_cast<const glib::Library*> (library);
     const juce::String property (name);
-    if (g_strcmp0 (interfaceName, playerInterface) != 0)
+    if (gio.g_strcmp0 (interfaceName, playerInterface) != 0)
     {
         if (property == "Identity")
-            return g_variant_new_string ("Orvanthe");
+            return gio.g_variant_new_string ("Orvanthe");
         if (property == "DesktopEntry")
-            return g_variant_new_string ("orvanthe");
+            return gio.g_variant_new_string ("orvanthe");
         if (property.startsWith ("Supported"))
-            return g_variant_new_strv (nullptr, 0);
-        return g_variant_new_boolean (false);
+            return gio.g_variant_new_strv (nullptr, 0);
+        return gio.g_variant_new_boolean (false);
     }
 
     if (property == "PlaybackStatus" || property == "Metadata")
     {
         const std::lock_guard<std::mutex> lock (nowPlayingLock);
-        return property == "Metadata" ? metadataOf (nowPlaying) : statusOf (nowPlaying);
+        return property == "Metadata" ? metadataOf (gio, nowPlaying) : statusOf (gio, nowPlaying);
     }
     if (property == "Position")
-        return g_variant_new_int64 (0);
+        return gio.g_variant_new_int64 (0);
     if (property == "Rate" || property == "Volume" || property.endsWith ("Rate"))
-        return g_variant_new_double (1.0);
+        return gio.g_variant_new_double (1.0);
     if (property == "CanPlay" || property == "CanPause" || property == "CanControl")
-        return g_variant_new_boolean (true);
+        return gio.g_variant_new_boolean (true);
     if (property.startsWith ("Can"))
-        return g_variant_new_boolean (false);
-    g_set_error_literal (error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No such property");
+        return gio.g_variant_new_boolean (false);
+    gio.g_set_error_literal (error, gio.g_dbus_error_quark(), G_DBUS_ERROR_UNKNOWN_PROPERTY, "No such property");
     return nullptr;
 }
 
 void onWakeSignal (
-    GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, gpointer)
+    GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, gpointer library)
 {
+    const auto& gio = *static_cast<const glib::Library*> (library);
     // Both signals carry one boolean; false means the machine woke or the screen saver went away.
-    if (g_variant_is_of_type (parameters, G_VARIANT_TYPE ("(b)")))
+    if (gio.g_variant_is_of_type (parameters, glib::variantType ("(b)")))
     {
         gboolean active = true;
-        g_variant_get (parameters, "(b)", &active);
+        gio.g_variant_get (parameters, "(b)", &active);
         if (! active)
             lastWakeMs.store (clock());
     }
 }
 
-void subscribe (GDBusConnection* connection, const char* sender, const char* interfaceName, const char* member)
+/** The player on the session bus, with the GLib thread that answers for it. Made by install on
+    the message thread, only with GIO at hand and a session bus to publish on; destroyed by
+    uninstall there, after the GLib thread has joined. */
+class Publication
 {
-    const auto id = g_dbus_connection_signal_subscribe (connection, sender, interfaceName, member, nullptr, nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE, onWakeSignal, nullptr, nullptr);
-    subscriptions.emplace_back (connection, id);
-}
-
-bool requestName (const juce::String& name)
-{
-    constexpr guint32 doNotQueue = 4, primaryOwner = 1, alreadyOwner = 4;
-    auto* reply = g_dbus_connection_call_sync (sessionBus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-        "org.freedesktop.DBus", "RequestName", g_variant_new ("(su)", name.toRawUTF8(), doNotQueue),
-        G_VARIANT_TYPE ("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    if (reply == nullptr)
-        return false;
-    guint32 result = 0;
-    g_variant_get (reply, "(u)", &result);
-    g_variant_unref (reply);
-    return result == primaryOwner || result == alreadyOwner;
-}
-
-bool publish()
-{
-    sessionBus = links::connectPrivately (G_BUS_TYPE_SESSION);
-    if (sessionBus == nullptr)
-        return false;
-    systemBus = links::connectPrivately (G_BUS_TYPE_SYSTEM);
-
-    busContext = g_main_context_new();
-    busLoop = g_main_loop_new (busContext, false);
-
-    // Callbacks run in the context that is the thread default when they are registered.
-    g_main_context_push_thread_default (busContext);
-    auto* info = g_dbus_node_info_new_for_xml (introspectionXml, nullptr);
-    static const GDBusInterfaceVTable vtable { onMethodCall, onGetProperty, nullptr, {} };
-    for (int i = 0; info->interfaces[i] != nullptr; ++i)
-        registrations.push_back (g_dbus_connection_register_object (
-            sessionBus, objectPath, info->interfaces[i], &vtable, nullptr, nullptr, nullptr));
-    g_dbus_node_info_unref (info);
-    subscribe (sessionBus, nullptr, "org.freedesktop.ScreenSaver", "ActiveChanged");
-    subscribe (sessionBus, nullptr, "org.gnome.ScreenSaver", "ActiveChanged");
-    if (systemBus != nullptr)
-        subscribe (systemBus, "org.freedesktop.login1", "org.freedesktop.login1.Manager", "PrepareForSleep");
-    g_main_context_pop_thread_default (busContext);
-
-    busThread = std::thread (
-        []
-        {
-            g_main_context_push_thread_default (busContext);
-            g_main_loop_run (busLoop);
-            g_main_context_pop_thread_default (busContext);
-        });
-
-    // A second program on another library takes a name of its own, as MPRIS allows.
-    if (! requestName (busName))
-        requestName (juce::String (busName) + ".instance" + juce::String ((int) getpid()));
-    return true;
-}
-
-void unpublish()
-{
-    for (const auto id : registrations)
-        g_dbus_connection_unregister_object (sessionBus, id);
-    for (const auto& [connection, id] : subscriptions)
-        g_dbus_connection_signal_unsubscribe (connection, id);
-    registrations.clear();
-    subscriptions.clear();
-
-    // Quit from inside the loop: a quit sent before the thread reached g_main_loop_run would be lost.
-    auto* quit = g_idle_source_new();
-    g_source_set_callback (
-        quit,
-        [] (gpointer loop)
-        {
-            g_main_loop_quit (static_cast<GMainLoop*> (loop));
-            return gboolean (G_SOURCE_REMOVE);
-        },
-        busLoop, nullptr);
-    g_source_attach (quit, busContext);
-    g_source_unref (quit);
-    busThread.join();
-    // Pending idle callbacks hold references to the connections; let them finish in this context.
-    while (g_main_context_iteration (busContext, false))
+public:
+    Publication (const glib::Library& library, GDBusConnection* session)
+        : gio (library)
+        , sessionBus (session)
+        , systemBus (links::connectPrivately (gio, G_BUS_TYPE_SYSTEM))
+        , busContext (gio.g_main_context_new())
+        , busLoop (gio.g_main_loop_new (busContext, false))
     {
+        // Callbacks run in the context that is the thread default when they are registered.
+        gio.g_main_context_push_thread_default (busContext);
+        auto* info = gio.g_dbus_node_info_new_for_xml (introspectionXml, nullptr);
+        static const GDBusInterfaceVTable vtable { onMethodCall, onGetProperty, nullptr, {} };
+        auto* user = const_cast<glib::Library*> (&gio);
+        for (int i = 0; info->interfaces[i] != nullptr; ++i)
+            registrations.push_back (gio.g_dbus_connection_register_object (
+                sessionBus, objectPath, info->interfaces[i], &vtable, user, nullptr, nullptr));
+        gio.g_dbus_node_info_unref (info);
+        subscribe (sessionBus, nullptr, "org.freedesktop.ScreenSaver", "ActiveChanged");
+        subscribe (sessionBus, nullptr, "org.gnome.ScreenSaver", "ActiveChanged");
+        if (systemBus != nullptr)
+            subscribe (systemBus, "org.freedesktop.login1", "org.freedesktop.login1.Manager", "PrepareForSleep");
+        gio.g_main_context_pop_thread_default (busContext);
+
+        busThread = std::thread (
+            [this]
+            {
+                gio.g_main_context_push_thread_default (busContext);
+                gio.g_main_loop_run (busLoop);
+                gio.g_main_context_pop_thread_default (busContext);
+            });
+
+        // A second program on another library takes a name of its own, as MPRIS allows.
+        if (! requestName (busName))
+            requestName (juce::String (busName) + ".instance" + juce::String ((int) getpid()));
     }
 
-    for (auto** connection : { &sessionBus, &systemBus })
-        if (*connection != nullptr)
+    ~Publication()
+    {
+        for (const auto id : registrations)
+            gio.g_dbus_connection_unregister_object (sessionBus, id);
+        for (const auto& [connection, id] : subscriptions)
+            gio.g_dbus_connection_signal_unsubscribe (connection, id);
+
+        // Quit from inside the loop: a quit sent before the thread reached g_main_loop_run would be lost.
+        auto* quit = gio.g_idle_source_new();
+        gio.g_source_set_callback (
+            quit,
+            [] (gpointer self)
+            {
+                auto& publication = *static_cast<Publication*> (self);
+                publication.gio.g_main_loop_quit (publication.busLoop);
+                return gboolean (G_SOURCE_REMOVE);
+            },
+            this, nullptr);
+        gio.g_source_attach (quit, busContext);
+        gio.g_source_unref (quit);
+        busThread.join();
+        // Pending idle callbacks hold references to the connections; let them finish in this context.
+        while (gio.g_main_context_iteration (busContext, false))
         {
-            g_dbus_connection_close_sync (*connection, nullptr, nullptr);
-            g_object_unref (*connection);
-            *connection = nullptr;
         }
-    g_main_loop_unref (busLoop);
-    g_main_context_unref (busContext);
-    busLoop = nullptr;
-    busContext = nullptr;
-}
+
+        for (auto* connection : { sessionBus, systemBus })
+            if (connection != nullptr)
+            {
+                gio.g_dbus_connection_close_sync (connection, nullptr, nullptr);
+                gio.g_object_unref (connection);
+            }
+        gio.g_main_loop_unref (busLoop);
+        gio.g_main_context_unref (busContext);
+    }
+
+    Publication (const Publication&) = delete;
+    Publication& operator= (const Publication&) = delete;
+
+    /** Signals the properties that changed. [[ message_thread ]] */
+    void setNowPlaying (bool playing, const juce::String& title, const juce::String& artist)
+    {
+        GVariantBuilder changed;
+        gio.g_variant_builder_init (&changed, glib::variantType ("a{sv}"));
+        bool anyChange = false;
+        {
+            const std::lock_guard<std::mutex> lock (nowPlayingLock);
+            if (nowPlaying.playing != playing)
+            {
+                nowPlaying.playing = playing;
+                gio.g_variant_builder_add (&changed, "{sv}", "PlaybackStatus", statusOf (gio, nowPlaying));
+                anyChange = true;
+            }
+            if (nowPlaying.title != title || nowPlaying.artist != artist)
+            {
+                nowPlaying.title = title;
+                nowPlaying.artist = artist;
+                gio.g_variant_builder_add (&changed, "{sv}", "Metadata", metadataOf (gio, nowPlaying));
+                anyChange = true;
+            }
+        }
+        if (! anyChange)
+        {
+            gio.g_variant_builder_clear (&changed);
+            return;
+        }
+        gio.g_dbus_connection_emit_signal (sessionBus, nullptr, objectPath, "org.freedesktop.DBus.Properties",
+            "PropertiesChanged", gio.g_variant_new ("(sa{sv}as)", playerInterface, &changed, nullptr), nullptr);
+    }
+
+private:
+    const glib::Library& gio;
+    GDBusConnection* const sessionBus;
+    GDBusConnection* const systemBus; // null without a system bus
+    GMainContext* const busContext;
+    GMainLoop* const busLoop;
+    std::thread busThread;
+    std::vector<guint> registrations;
+    std::vector<std::pair<GDBusConnection*, guint>> subscriptions;
+
+    void subscribe (GDBusConnection* connection, const char* sender, const char* interfaceName, const char* member)
+    {
+        const auto id = gio.g_dbus_connection_signal_subscribe (connection, sender, interfaceName, member, nullptr,
+            nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onWakeSignal, const_cast<glib::Library*> (&gio), nullptr);
+        subscriptions.emplace_back (connection, id);
+    }
+
+    bool requestName (const juce::String& name)
+    {
+        constexpr guint32 doNotQueue = 4, primaryOwner = 1, alreadyOwner = 4;
+        auto* reply = gio.g_dbus_connection_call_sync (sessionBus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+            "org.freedesktop.DBus", "RequestName", gio.g_variant_new ("(su)", name.toRawUTF8(), doNotQueue),
+            glib::variantType ("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        if (reply == nullptr)
+            return false;
+        guint32 result = 0;
+        gio.g_variant_get (reply, "(u)", &result);
+        gio.g_variant_unref (reply);
+        return result == primaryOwner || result == alreadyOwner;
+    }
+};
+
+// Message thread only; null while the player is not on the bus.
+std::unique_ptr<Publication> publication;
 
 } // namespace
 
@@ -292,7 +334,7 @@ bool MediaKeys::install (Handler handler, Clock clockToUse)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (installed)
-        return sessionBus != nullptr;
+        return publication != nullptr;
     installed = true;
     handleFn = std::move (handler);
     clock = clockToUse ? std::move (clockToUse) : [] { return juce::Time::getMillisecondCounterHiRes(); };
@@ -301,7 +343,12 @@ bool MediaKeys::install (Handler handler, Clock clockToUse)
         const std::lock_guard<std::mutex> lock (nowPlayingLock);
         nowPlaying = {};
     }
-    return publish();
+    const auto* gio = glib::library();
+    auto* sessionBus = gio != nullptr ? links::connectPrivately (*gio, G_BUS_TYPE_SESSION) : nullptr;
+    if (sessionBus == nullptr)
+        return false;
+    publication = std::make_unique<Publication> (*gio, sessionBus);
+    return true;
 }
 
 void MediaKeys::uninstall()
@@ -309,8 +356,7 @@ void MediaKeys::uninstall()
     JUCE_ASSERT_MESSAGE_THREAD
     if (! installed)
         return;
-    if (sessionBus != nullptr)
-        unpublish();
+    publication.reset();
     {
         const std::lock_guard<std::mutex> lock (nowPlayingLock);
         nowPlaying = {};
@@ -323,35 +369,8 @@ void MediaKeys::uninstall()
 void MediaKeys::setNowPlaying (bool playing, const juce::String& title, const juce::String& artist)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (! installed || sessionBus == nullptr)
-        return;
-
-    GVariantBuilder changed;
-    g_variant_builder_init (&changed, G_VARIANT_TYPE ("a{sv}"));
-    bool anyChange = false;
-    {
-        const std::lock_guard<std::mutex> lock (nowPlayingLock);
-        if (nowPlaying.playing != playing)
-        {
-            nowPlaying.playing = playing;
-            g_variant_builder_add (&changed, "{sv}", "PlaybackStatus", statusOf (nowPlaying));
-            anyChange = true;
-        }
-        if (nowPlaying.title != title || nowPlaying.artist != artist)
-        {
-            nowPlaying.title = title;
-            nowPlaying.artist = artist;
-            g_variant_builder_add (&changed, "{sv}", "Metadata", metadataOf (nowPlaying));
-            anyChange = true;
-        }
-    }
-    if (! anyChange)
-    {
-        g_variant_builder_clear (&changed);
-        return;
-    }
-    g_dbus_connection_emit_signal (sessionBus, nullptr, objectPath, "org.freedesktop.DBus.Properties",
-        "PropertiesChanged", g_variant_new ("(sa{sv}as)", playerInterface, &changed, nullptr), nullptr);
+    if (installed && publication != nullptr)
+        publication->setNowPlaying (playing, title, artist);
 }
 
 bool MediaKeys::togglesPlayback (Command command, bool playing)

@@ -8,7 +8,8 @@ namespace orvanthe
 
 /** Media keys and now-playing information through MPRIS (org.mpris.MediaPlayer2) on the session
     bus, over GDBus. Desktops route the play/pause key, headphone buttons and their sound applets'
-    controls there; with no session bus there are simply no media keys, and nothing is reported.
+    controls there; with no session bus, or without GIO (model/GLibLibrary.h, opened by `install`),
+    there are simply no media keys, and nothing is reported.
     Only play, pause and the toggle are offered: no skip, seek or track list.
 
     Right after the machine wakes or the screen is unlocked a stray media key must not start

@@ -25,7 +25,6 @@ namespace orvanthe
 namespace
 {
 
-
 constexpr double seconds = 600.0;
 
 // The two files, encoded once per run (side by side) into a temporary folder removed at exit.
@@ -95,37 +94,42 @@ bool decodeThrough (const juce::File& file, double& opening)
 // FFmpeg's own loop: demux every packet of the audio stream and decode it, nothing more.
 bool decodeLoop (const juce::File& file)
 {
+    const auto* library = ffmpeg::library();
+    if (library == nullptr)
+        return false;
+    const auto& av = *library;
     AVFormatContext* opened = nullptr;
-    if (avformat_open_input (&opened, file.getFullPathName().toRawUTF8(), nullptr, nullptr) < 0)
+    if (av.avformat_open_input (&opened, file.getFullPathName().toRawUTF8(), nullptr, nullptr) < 0)
         return false;
     const ffmpeg::Input input (opened);
     const AVCodec* decoder = nullptr;
-    if (avformat_find_stream_info (opened, nullptr) < 0)
+    if (av.avformat_find_stream_info (opened, nullptr) < 0)
         return false;
-    const int stream = av_find_best_stream (opened, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    const int stream = av.av_find_best_stream (opened, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (stream < 0)
         return false;
-    const ffmpeg::Codec codec (avcodec_alloc_context3 (decoder));
-    if (codec == nullptr || avcodec_parameters_to_context (codec.get(), opened->streams[stream]->codecpar) < 0
-        || avcodec_open2 (codec.get(), decoder, nullptr) < 0)
+    const ffmpeg::Codec codec (av.avcodec_alloc_context3 (decoder));
+    if (codec == nullptr || av.avcodec_parameters_to_context (codec.get(), opened->streams[stream]->codecpar) < 0
+        || av.avcodec_open2 (codec.get(), decoder, nullptr) < 0)
         return false;
 
-    const ffmpeg::Packet packet (av_packet_alloc());
-    const ffmpeg::Frame frame (av_frame_alloc());
-    const auto receiveAll = [&] {
-        while (avcodec_receive_frame (codec.get(), frame.get()) == 0)
+    const ffmpeg::Packet packet (av.av_packet_alloc());
+    const ffmpeg::Frame frame (av.av_frame_alloc());
+    const auto receiveAll = [&]
+    {
+        while (av.avcodec_receive_frame (codec.get(), frame.get()) == 0)
         {
             benchmark::DoNotOptimize (frame->data[0]);
-            av_frame_unref (frame.get());
+            av.av_frame_unref (frame.get());
         }
     };
-    while (av_read_frame (opened, packet.get()) >= 0)
+    while (av.av_read_frame (opened, packet.get()) >= 0)
     {
-        if (packet->stream_index == stream && avcodec_send_packet (codec.get(), packet.get()) == 0)
+        if (packet->stream_index == stream && av.avcodec_send_packet (codec.get(), packet.get()) == 0)
             receiveAll();
-        av_packet_unref (packet.get());
+        av.av_packet_unref (packet.get());
     }
-    avcodec_send_packet (codec.get(), nullptr);
+    av.avcodec_send_packet (codec.get(), nullptr);
     receiveAll();
     return true;
 }
@@ -151,9 +155,9 @@ bool decodeWithTool (const juce::File& file, double& seconds)
 {
     const auto start = childrenCpuSeconds();
     juce::ChildProcess process;
-    const auto decoded = process.start (
-                             { "ffmpeg", "-nostdin", "-v", "quiet", "-i", file.getFullPathName(), "-f", "null", "-" }, 0)
-                         && process.waitForProcessToFinish (-1) && process.getExitCode() == 0;
+    const auto decoded
+        = process.start ({ "ffmpeg", "-nostdin", "-v", "quiet", "-i", file.getFullPathName(), "-f", "null", "-" }, 0)
+        && process.waitForProcessToFinish (-1) && process.getExitCode() == 0;
     seconds = childrenCpuSeconds() - start;
     return decoded;
 }

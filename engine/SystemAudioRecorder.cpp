@@ -38,195 +38,219 @@ public:
     juce::String open (double& sampleRate, int& channels) override
     {
         close();
-        if (! pulse::loadLibrary())
+        const auto* libpulse = pulse::library();
+        if (libpulse == nullptr)
             return unreachableText;
-        loop = pa_threaded_mainloop_new();
-        if (loop == nullptr || pa_threaded_mainloop_start (loop) < 0)
-            return unreachableText;
-
-        Lock lock (loop);
-        context = pa_context_new (pa_threaded_mainloop_get_api (loop), "Orvanthe");
-        if (context == nullptr)
-            return unreachableText;
-        pa_context_set_state_callback (context, signalLoop, loop);
-        // Starting a sound server is the desktop's business, not a recorder's.
-        if (pa_context_connect (context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            return unreachableText;
-        const auto settled = [this] {
-            const auto state = pa_context_get_state (context);
-            return state == PA_CONTEXT_READY || ! PA_CONTEXT_IS_GOOD (state);
-        };
-        if (! waitFor (settled) || pa_context_get_state (context) != PA_CONTEXT_READY)
-            return unreachableText;
-
-        defaultSink.clear();
-        if (! finish (pa_context_get_server_info (context, takeServerInfo, this)))
-            return unreachableText;
-        if (defaultSink.empty())
-            return noOutputText;
-        monitor.clear();
-        if (! finish (pa_context_get_sink_info_by_name (context, defaultSink.c_str(), takeSinkInfo, this)))
-            return unreachableText;
-        if (monitor.empty() || ! pa_sample_spec_valid (&spec))
-            return noOutputText;
-
-        stream = pa_stream_new (context, "Orvanthe system audio", &spec, &map);
-        if (stream == nullptr)
-            return deviceText ("create", pa_context_errno (context));
-        sampleRate = spec.rate;
-        channels = spec.channels;
-        return {};
+        session = std::make_unique<Session> (*libpulse);
+        return session->open (sampleRate, channels);
     }
 
     juce::String start (BlockHandler blockHandler) override
     {
-        Lock lock (loop);
-        handler = std::move (blockHandler);
-        pa_stream_set_state_callback (stream, signalLoop, loop);
-        pa_stream_set_read_callback (stream, readBlocks, this);
-
-        // Small fragments keep the live display close to the sound; the default would be seconds.
-        pa_buffer_attr attributes;
-        attributes.maxlength = (uint32_t) -1;
-        attributes.tlength = attributes.prebuf = attributes.minreq = (uint32_t) -1;
-        attributes.fragsize = (uint32_t) pa_usec_to_bytes (20 * PA_USEC_PER_MSEC, &spec);
-        if (pa_stream_connect_record (stream, monitor.c_str(), &attributes, PA_STREAM_ADJUST_LATENCY) < 0)
-            return deviceText ("start", pa_context_errno (context));
-        if (! waitFor ([this] { return pa_stream_get_state (stream) != PA_STREAM_CREATING; })
-            || pa_stream_get_state (stream) != PA_STREAM_READY)
-            return deviceText ("start", pa_context_errno (context));
-        return {};
+        return session != nullptr ? session->start (std::move (blockHandler)) : unreachableText;
     }
 
-    void close() override
-    {
-        if (loop == nullptr)
-            return;
-        {
-            Lock lock (loop);
-            if (stream != nullptr)
-            {
-                pa_stream_set_read_callback (stream, nullptr, nullptr);
-                pa_stream_set_state_callback (stream, nullptr, nullptr);
-                pa_stream_disconnect (stream);
-                pa_stream_unref (stream);
-                stream = nullptr;
-            }
-            if (context != nullptr)
-            {
-                pa_context_set_state_callback (context, nullptr, nullptr);
-                pa_context_disconnect (context);
-                pa_context_unref (context);
-                context = nullptr;
-            }
-        }
-        // Joins the loop thread: after this no callback can run.
-        pa_threaded_mainloop_stop (loop);
-        pa_threaded_mainloop_free (loop);
-        loop = nullptr;
-        handler = nullptr;
-    }
+    void close() override { session.reset(); }
 
 private:
-    static constexpr pa_usec_t answerTimeMs = 3000;
-
-    pa_threaded_mainloop* loop = nullptr;
-    pa_context* context = nullptr;
-    pa_stream* stream = nullptr;
-    std::string defaultSink, monitor;
-    pa_sample_spec spec {};
-    pa_channel_map map {};
-    BlockHandler handler;
-    bool late = false; // an answer took longer than answerTimeMs; guarded by the loop's lock
-
-    struct Lock
+    /** One connection to the sound server, made only with libpulse at hand. */
+    class Session
     {
-        explicit Lock (pa_threaded_mainloop* l)
-            : loop (l)
+    public:
+        explicit Session (const pulse::Library& library)
+            : libpulse (library)
         {
-            pa_threaded_mainloop_lock (loop);
         }
-        ~Lock() { pa_threaded_mainloop_unlock (loop); }
-        pa_threaded_mainloop* loop;
+
+        ~Session()
+        {
+            if (loop == nullptr)
+                return;
+            {
+                Lock lock (*this);
+                if (stream != nullptr)
+                {
+                    libpulse.pa_stream_set_read_callback (stream, nullptr, nullptr);
+                    libpulse.pa_stream_set_state_callback (stream, nullptr, nullptr);
+                    libpulse.pa_stream_disconnect (stream);
+                    libpulse.pa_stream_unref (stream);
+                }
+                if (context != nullptr)
+                {
+                    libpulse.pa_context_set_state_callback (context, nullptr, nullptr);
+                    libpulse.pa_context_disconnect (context);
+                    libpulse.pa_context_unref (context);
+                }
+            }
+            // Joins the loop thread: after this no callback can run.
+            libpulse.pa_threaded_mainloop_stop (loop);
+            libpulse.pa_threaded_mainloop_free (loop);
+        }
+
+        Session (const Session&) = delete;
+        Session& operator= (const Session&) = delete;
+
+        juce::String open (double& sampleRate, int& channels)
+        {
+            loop = libpulse.pa_threaded_mainloop_new();
+            if (loop == nullptr || libpulse.pa_threaded_mainloop_start (loop) < 0)
+                return unreachableText;
+
+            Lock lock (*this);
+            context = libpulse.pa_context_new (libpulse.pa_threaded_mainloop_get_api (loop), "Orvanthe");
+            if (context == nullptr)
+                return unreachableText;
+            libpulse.pa_context_set_state_callback (context, signalContext, this);
+            // Starting a sound server is the desktop's business, not a recorder's.
+            if (libpulse.pa_context_connect (context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+                return unreachableText;
+            const auto settled = [this]
+            {
+                const auto state = libpulse.pa_context_get_state (context);
+                return state == PA_CONTEXT_READY || ! PA_CONTEXT_IS_GOOD (state);
+            };
+            if (! waitFor (settled) || libpulse.pa_context_get_state (context) != PA_CONTEXT_READY)
+                return unreachableText;
+
+            if (! finish (libpulse.pa_context_get_server_info (context, takeServerInfo, this)))
+                return unreachableText;
+            if (defaultSink.empty())
+                return noOutputText;
+            if (! finish (libpulse.pa_context_get_sink_info_by_name (context, defaultSink.c_str(), takeSinkInfo, this)))
+                return unreachableText;
+            if (monitor.empty() || ! libpulse.pa_sample_spec_valid (&spec))
+                return noOutputText;
+
+            stream = libpulse.pa_stream_new (context, "Orvanthe system audio", &spec, &map);
+            if (stream == nullptr)
+                return deviceText ("create", libpulse.pa_context_errno (context));
+            sampleRate = spec.rate;
+            channels = spec.channels;
+            return {};
+        }
+
+        juce::String start (BlockHandler blockHandler)
+        {
+            if (stream == nullptr)
+                return unreachableText;
+            Lock lock (*this);
+            handler = std::move (blockHandler);
+            libpulse.pa_stream_set_state_callback (stream, signalStream, this);
+            libpulse.pa_stream_set_read_callback (stream, readBlocks, this);
+
+            // Small fragments keep the live display close to the sound; the default would be seconds.
+            pa_buffer_attr attributes;
+            attributes.maxlength = (uint32_t) -1;
+            attributes.tlength = attributes.prebuf = attributes.minreq = (uint32_t) -1;
+            attributes.fragsize = (uint32_t) libpulse.pa_usec_to_bytes (20 * PA_USEC_PER_MSEC, &spec);
+            if (libpulse.pa_stream_connect_record (stream, monitor.c_str(), &attributes, PA_STREAM_ADJUST_LATENCY) < 0)
+                return deviceText ("start", libpulse.pa_context_errno (context));
+            if (! waitFor ([this] { return libpulse.pa_stream_get_state (stream) != PA_STREAM_CREATING; })
+                || libpulse.pa_stream_get_state (stream) != PA_STREAM_READY)
+                return deviceText ("start", libpulse.pa_context_errno (context));
+            return {};
+        }
+
+    private:
+        static constexpr pa_usec_t answerTimeMs = 3000;
+
+        const pulse::Library& libpulse;
+        pa_threaded_mainloop* loop = nullptr;
+        pa_context* context = nullptr;
+        pa_stream* stream = nullptr;
+        std::string defaultSink, monitor;
+        pa_sample_spec spec {};
+        pa_channel_map map {};
+        BlockHandler handler;
+        bool late = false; // an answer took longer than answerTimeMs; guarded by the loop's lock
+
+        struct Lock
+        {
+            explicit Lock (Session& s)
+                : session (s)
+            {
+                session.libpulse.pa_threaded_mainloop_lock (session.loop);
+            }
+            ~Lock() { session.libpulse.pa_threaded_mainloop_unlock (session.loop); }
+            Session& session;
+        };
+
+        void signal() { libpulse.pa_threaded_mainloop_signal (loop, 0); }
+        static void signalContext (pa_context*, void* self) { static_cast<Session*> (self)->signal(); }
+        static void signalStream (pa_stream*, void* self) { static_cast<Session*> (self)->signal(); }
+
+        /** Waits, holding the loop's lock, until `done` or the time runs out. */
+        template <typename Done> bool waitFor (Done done)
+        {
+            late = false;
+            auto* timer = libpulse.pa_context_rttime_new (
+                context, libpulse.pa_rtclock_now() + answerTimeMs * PA_USEC_PER_MSEC,
+                [] (pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
+                {
+                    auto& session = *static_cast<Session*> (self);
+                    session.late = true;
+                    session.signal();
+                },
+                this);
+            while (! done() && ! late)
+                libpulse.pa_threaded_mainloop_wait (loop);
+            if (timer != nullptr)
+                libpulse.pa_threaded_mainloop_get_api (loop)->time_free (timer);
+            return done();
+        }
+
+        bool finish (pa_operation* operation)
+        {
+            if (operation == nullptr)
+                return false;
+            const bool done = waitFor (
+                [this, operation] { return libpulse.pa_operation_get_state (operation) != PA_OPERATION_RUNNING; });
+            if (! done)
+                libpulse.pa_operation_cancel (operation);
+            libpulse.pa_operation_unref (operation);
+            return done;
+        }
+
+        static void takeServerInfo (pa_context*, const pa_server_info* info, void* self)
+        {
+            auto& session = *static_cast<Session*> (self);
+            if (info != nullptr && info->default_sink_name != nullptr)
+                session.defaultSink = info->default_sink_name;
+            session.signal();
+        }
+
+        static void takeSinkInfo (pa_context*, const pa_sink_info* info, int, void* self)
+        {
+            auto& session = *static_cast<Session*> (self);
+            if (info != nullptr && info->monitor_source_name != nullptr)
+            {
+                session.monitor = info->monitor_source_name;
+                session.spec = { PA_SAMPLE_FLOAT32NE, info->sample_spec.rate, info->sample_spec.channels };
+                session.map = info->channel_map;
+            }
+            session.signal();
+        }
+
+        // The capture thread: hands over each fragment in place, without copying.
+        static void readBlocks (pa_stream* stream, size_t, void* self)
+        {
+            auto& session = *static_cast<Session*> (self);
+            const int channels = session.spec.channels;
+            for (;;)
+            {
+                const void* data = nullptr;
+                size_t bytes = 0;
+                if (session.libpulse.pa_stream_peek (stream, &data, &bytes) < 0 || bytes == 0)
+                    return;
+                if (data != nullptr) // nullptr: a hole in the stream, nothing to read
+                    session.handler (static_cast<const float*> (data),
+                        (int) (bytes / (sizeof (float) * (size_t) channels)), channels);
+                session.libpulse.pa_stream_drop (stream);
+            }
+        }
     };
 
-    static void signalLoop (pa_context*, void* loop)
-    {
-        pa_threaded_mainloop_signal (static_cast<pa_threaded_mainloop*> (loop), 0);
-    }
-    static void signalLoop (pa_stream*, void* loop)
-    {
-        pa_threaded_mainloop_signal (static_cast<pa_threaded_mainloop*> (loop), 0);
-    }
-
-    /** Waits, holding the loop's lock, until `done` or the time runs out. */
-    template <typename Done> bool waitFor (Done done)
-    {
-        late = false;
-        auto* timer = pa_context_rttime_new (
-            context, pa_rtclock_now() + answerTimeMs * PA_USEC_PER_MSEC,
-            [] (pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
-                auto& source = *static_cast<PulseMonitorSource*> (self);
-                source.late = true;
-                pa_threaded_mainloop_signal (source.loop, 0);
-            },
-            this);
-        while (! done() && ! late)
-            pa_threaded_mainloop_wait (loop);
-        if (timer != nullptr)
-            pa_threaded_mainloop_get_api (loop)->time_free (timer);
-        return done();
-    }
-
-    bool finish (pa_operation* operation)
-    {
-        if (operation == nullptr)
-            return false;
-        const bool done
-            = waitFor ([operation] { return pa_operation_get_state (operation) != PA_OPERATION_RUNNING; });
-        if (! done)
-            pa_operation_cancel (operation);
-        pa_operation_unref (operation);
-        return done;
-    }
-
-    static void takeServerInfo (pa_context*, const pa_server_info* info, void* self)
-    {
-        auto& source = *static_cast<PulseMonitorSource*> (self);
-        if (info != nullptr && info->default_sink_name != nullptr)
-            source.defaultSink = info->default_sink_name;
-        pa_threaded_mainloop_signal (source.loop, 0);
-    }
-
-    static void takeSinkInfo (pa_context*, const pa_sink_info* info, int, void* self)
-    {
-        auto& source = *static_cast<PulseMonitorSource*> (self);
-        if (info != nullptr && info->monitor_source_name != nullptr)
-        {
-            source.monitor = info->monitor_source_name;
-            source.spec = { PA_SAMPLE_FLOAT32NE, info->sample_spec.rate, info->sample_spec.channels };
-            source.map = info->channel_map;
-        }
-        pa_threaded_mainloop_signal (source.loop, 0);
-    }
-
-    // The capture thread: hands over each fragment in place, without copying.
-    static void readBlocks (pa_stream* stream, size_t, void* self)
-    {
-        auto& source = *static_cast<PulseMonitorSource*> (self);
-        const int channels = source.spec.channels;
-        for (;;)
-        {
-            const void* data = nullptr;
-            size_t bytes = 0;
-            if (pa_stream_peek (stream, &data, &bytes) < 0 || bytes == 0)
-                return;
-            if (data != nullptr) // nullptr: a hole in the stream, nothing to read
-                source.handler (static_cast<const float*> (data),
-                                (int) (bytes / (sizeof (float) * (size_t) channels)), channels);
-            pa_stream_drop (stream);
-        }
-    }
+    std::unique_ptr<Session> session;
 };
 
 /** A file stream that remembers a failed write. The WAV writer and the threaded writer ignore
@@ -450,8 +474,8 @@ juce::String SystemAudioRecorder::start()
         auto stream = std::make_unique<CheckedFileStream> (d.file, d.diskFailed);
         if (stream->openedOk())
         {
-            wavWriter.reset (juce::WavAudioFormat().createWriterFor (stream.get(), d.sampleRate,
-                                                                     (unsigned int) d.channels, 32, {}, 0));
+            wavWriter.reset (juce::WavAudioFormat().createWriterFor (
+                stream.get(), d.sampleRate, (unsigned int) d.channels, 32, {}, 0));
             if (wavWriter != nullptr)
                 stream.release(); // the writer owns it now
         }

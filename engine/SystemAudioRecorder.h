@@ -90,8 +90,9 @@ public:
     /** Level columns kept: 27970 × 43 ms covers the longest recording. */
     static constexpr int maxColumns = 27970;
 
-    /** True when a sound server answers and has a default output whose sound can be recorded.
-        Waits for the server at most a few seconds. [[ any_thread ]] */
+    /** True when a sound server answers and has a default output whose sound can be recorded;
+        opens libpulse (engine/PulseLibrary.h), and is false without it. Waits for the server at
+        most a few seconds. [[ any_thread ]] */
     static bool captureAvailable();
 
     /** Frames per level column at a sample rate: max(256, 43 ms). */

@@ -42,19 +42,25 @@ struct OutputCloser
 {
     void operator() (AVFormatContext* c) const
     {
-        if (c->pb != nullptr)
-            avio_closep (&c->pb);
-        avformat_free_context (c);
+        if (const auto* av = ffmpeg::library())
+        {
+            if (c->pb != nullptr)
+                av->avio_closep (&c->pb);
+            av->avformat_free_context (c);
+        }
     }
 };
 struct FifoFreer
 {
-    void operator() (AVAudioFifo* f) const { av_audio_fifo_free (f); }
+    void operator() (AVAudioFifo* f) const
+    {
+        if (const auto* av = ffmpeg::library())
+            av->av_audio_fifo_free (f);
+    }
 };
 
 using ffmpeg::Codec;
 using ffmpeg::Frame;
-using ffmpeg::Input;
 using ffmpeg::Packet;
 using ffmpeg::Resampler;
 using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
@@ -63,39 +69,23 @@ using Fifo = std::unique_ptr<AVAudioFifo, FifoFreer>;
 /** Hands every packet of one stream to `take`, in file order, until the end of the input.
     False on a read error, when the deadline passes or when `take` fails. */
 template <typename Take>
-bool forEachPacket (AVFormatContext* input, int streamIndex, AVPacket* packet, const Deadline& deadline, Take&& take)
+bool forEachPacket (const ffmpeg::Library& av, AVFormatContext* input, int streamIndex, AVPacket* packet,
+    const Deadline& deadline, Take&& take)
 {
     for (;;)
     {
         if (deadline.passed())
             return false;
-        const int result = av_read_frame (input, packet);
+        const int result = av.av_read_frame (input, packet);
         if (result == AVERROR_EOF)
             return true;
         if (result < 0)
             return false;
         const bool ok = packet->stream_index != streamIndex || take (packet);
-        av_packet_unref (packet);
+        av.av_packet_unref (packet);
         if (! ok)
             return false;
     }
-}
-
-Input openInput (const juce::File& video, Deadline& deadline)
-{
-    AVFormatContext* context = avformat_alloc_context();
-    if (context == nullptr)
-        return {};
-    context->interrupt_callback = { interruptWhenLate, &deadline };
-    // avformat_open_input frees the context itself when it fails.
-    ffmpeg::SafeOpenOptions options;
-    const auto url = "file:" + video.getFullPathName();
-    if (avformat_open_input (&context, url.toRawUTF8(), nullptr, &options.dictionary) < 0)
-        return {};
-    Input input (context);
-    if (avformat_find_stream_info (context, nullptr) < 0)
-        return {};
-    return input;
 }
 
 // Makes the name ours before anything is written: a second extraction of the same video running
@@ -118,24 +108,24 @@ juce::File claimTarget (const juce::File& folder, const juce::String& baseName)
     return {};
 }
 
-Output openOutput (const juce::File& target, Deadline& deadline)
+Output openOutput (const ffmpeg::Library& av, const juce::File& target, Deadline& deadline)
 {
     AVFormatContext* context = nullptr;
     const auto path = target.getFullPathName().toStdString();
-    if (avformat_alloc_output_context2 (&context, nullptr, "ipod", path.c_str()) < 0 || context == nullptr)
+    if (av.avformat_alloc_output_context2 (&context, nullptr, "ipod", path.c_str()) < 0 || context == nullptr)
         return {};
     Output output (context);
     context->interrupt_callback = { interruptWhenLate, &deadline };
-    if (avio_open2 (&context->pb, path.c_str(), AVIO_FLAG_WRITE, &context->interrupt_callback, nullptr) < 0)
+    if (av.avio_open2 (&context->pb, path.c_str(), AVIO_FLAG_WRITE, &context->interrupt_callback, nullptr) < 0)
         return {};
     return output;
 }
 
-bool finishOutput (Output& output)
+bool finishOutput (const ffmpeg::Library& av, Output& output)
 {
-    if (av_write_trailer (output.get()) < 0)
+    if (av.av_write_trailer (output.get()) < 0)
         return false;
-    return avio_closep (&output->pb) >= 0;
+    return av.avio_closep (&output->pb) >= 0;
 }
 
 double secondsOf (int64_t timestamp, AVRational timeBase)
@@ -144,83 +134,88 @@ double secondsOf (int64_t timestamp, AVRational timeBase)
 }
 
 /** Copies the packets of one AAC or ALAC stream unchanged. */
-bool copyStream (AVFormatContext* input, const AVStream* source, int64_t movieStart, const juce::File& target,
-                 Deadline& deadline)
+bool copyStream (const ffmpeg::Library& av, AVFormatContext* input, const AVStream* source, int64_t movieStart,
+    const juce::File& target, Deadline& deadline)
 {
-    auto output = openOutput (target, deadline);
+    auto output = openOutput (av, target, deadline);
     if (output == nullptr)
         return false;
-    AVStream* stream = avformat_new_stream (output.get(), nullptr);
-    if (stream == nullptr || avcodec_parameters_copy (stream->codecpar, source->codecpar) < 0)
+    AVStream* stream = av.avformat_new_stream (output.get(), nullptr);
+    if (stream == nullptr || av.avcodec_parameters_copy (stream->codecpar, source->codecpar) < 0)
         return false;
     stream->codecpar->codec_tag = 0; // the tag of the source container may mean nothing in ours
     stream->time_base = source->time_base;
-    if (avformat_write_header (output.get(), nullptr) < 0)
+    if (av.avformat_write_header (output.get(), nullptr) < 0)
         return false;
 
-    const int64_t shift = av_rescale_q (movieStart, AV_TIME_BASE_Q, source->time_base);
-    Packet packet (av_packet_alloc());
+    const int64_t shift = av.av_rescale_q (movieStart, AV_TIME_BASE_Q, source->time_base);
+    Packet packet (av.av_packet_alloc());
     if (packet == nullptr)
         return false;
     int copied = 0;
-    const bool readAll = forEachPacket (input, source->index, packet.get(), deadline, [&] (AVPacket* p) {
-        if (p->pts != AV_NOPTS_VALUE)
-            p->pts -= shift;
-        if (p->dts != AV_NOPTS_VALUE)
-            p->dts -= shift;
-        av_packet_rescale_ts (p, source->time_base, stream->time_base);
-        p->stream_index = 0;
-        p->pos = -1;
-        if (av_interleaved_write_frame (output.get(), p) < 0)
-            return false;
-        ++copied;
-        return true;
-    });
-    return readAll && copied > 0 && finishOutput (output);
+    const bool readAll = forEachPacket (av, input, source->index, packet.get(), deadline,
+        [&] (AVPacket* p)
+        {
+            if (p->pts != AV_NOPTS_VALUE)
+                p->pts -= shift;
+            if (p->dts != AV_NOPTS_VALUE)
+                p->dts -= shift;
+            av.av_packet_rescale_ts (p, source->time_base, stream->time_base);
+            p->stream_index = 0;
+            p->pos = -1;
+            if (av.av_interleaved_write_frame (output.get(), p) < 0)
+                return false;
+            ++copied;
+            return true;
+        });
+    return readAll && copied > 0 && finishOutput (av, output);
 }
 
 /** Decodes one stream, lines it up with the movie's time zero and encodes it as AAC. */
 class Transcoder
 {
 public:
-    Transcoder (AVFormatContext* in, const AVStream* s, int64_t start, int64_t mostFrames, Deadline& d)
-        : input (in)
+    Transcoder (const ffmpeg::Library& library, AVFormatContext* in, const AVStream* s, int64_t start,
+        int64_t mostFrames, Deadline& d)
+        : av (library)
+        , input (in)
         , source (s)
         , movieStart (start)
         , maxFrames (mostFrames)
         , deadline (d)
     {
     }
-    ~Transcoder() { av_channel_layout_uninit (&resamplerLayout); }
+    ~Transcoder() { av.av_channel_layout_uninit (&resamplerLayout); }
     Transcoder (const Transcoder&) = delete;
     Transcoder& operator= (const Transcoder&) = delete;
 
     bool run (const juce::File& target)
     {
-        if (! openDecoder() || ! openEncoder() || (output = openOutput (target, deadline)) == nullptr)
+        decoder = ffmpeg::openDecoder (av, *source);
+        if (decoder == nullptr || ! openEncoder() || (output = openOutput (av, target, deadline)) == nullptr)
             return false;
-        stream = avformat_new_stream (output.get(), nullptr);
-        if (stream == nullptr || avcodec_parameters_from_context (stream->codecpar, encoder.get()) < 0)
+        stream = av.avformat_new_stream (output.get(), nullptr);
+        if (stream == nullptr || av.avcodec_parameters_from_context (stream->codecpar, encoder.get()) < 0)
             return false;
         stream->time_base = encoder->time_base;
-        if (avformat_write_header (output.get(), nullptr) < 0)
+        if (av.avformat_write_header (output.get(), nullptr) < 0)
             return false;
 
-        packet.reset (av_packet_alloc());
-        decoded.reset (av_frame_alloc());
-        fifo.reset (
-            av_audio_fifo_alloc (encoder->sample_fmt, encoder->ch_layout.nb_channels, encoder->frame_size));
+        packet.reset (av.av_packet_alloc());
+        decoded.reset (av.av_frame_alloc());
+        fifo.reset (av.av_audio_fifo_alloc (encoder->sample_fmt, encoder->ch_layout.nb_channels, encoder->frame_size));
         if (packet == nullptr || decoded == nullptr || fifo == nullptr)
             return false;
 
-        if (! forEachPacket (input, source->index, packet.get(), deadline,
+        if (! forEachPacket (av, input, source->index, packet.get(), deadline,
                 [this] (AVPacket* p) { return decodedSamples >= maxFrames || decode (p); }))
             return false;
         return decode (nullptr) && drainResampler() && encodeQueued (true) && sendToEncoder (nullptr)
-            && decodedSamples > 0 && finishOutput (output);
+            && decodedSamples > 0 && finishOutput (av, output);
     }
 
 private:
+    const ffmpeg::Library& av;
     AVFormatContext* input; // not owned, like the stream
     const AVStream* source;
     const int64_t movieStart;
@@ -239,37 +234,24 @@ private:
     bool placed = false; // the first sound has been lined up with the movie's start
     int64_t samplesToCut = 0, decodedSamples = 0, nextPts = 0;
 
-    bool openDecoder()
-    {
-        const AVCodec* codec = avcodec_find_decoder (source->codecpar->codec_id);
-        if (codec == nullptr)
-            return false;
-        decoder.reset (avcodec_alloc_context3 (codec));
-        if (decoder == nullptr || avcodec_parameters_to_context (decoder.get(), source->codecpar) < 0)
-            return false;
-        decoder->pkt_timebase = source->time_base;
-        return avcodec_open2 (decoder.get(), codec, nullptr) >= 0;
-    }
-
     bool openEncoder()
     {
-        const AVCodec* codec = avcodec_find_encoder (AV_CODEC_ID_AAC);
+        const AVCodec* codec = av.avcodec_find_encoder (AV_CODEC_ID_AAC);
         if (codec == nullptr)
             return false;
-        encoder.reset (avcodec_alloc_context3 (codec));
+        encoder.reset (av.avcodec_alloc_context3 (codec));
         if (encoder == nullptr)
             return false;
 
         // The program plays in stereo; wider sound is folded down, mono stays mono.
         const int channels = source->codecpar->ch_layout.nb_channels == 1 ? 1 : 2;
-        av_channel_layout_default (&encoder->ch_layout, channels);
+        av.av_channel_layout_default (&encoder->ch_layout, channels);
         encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
         encoder->sample_rate = closestRate (codec, source->codecpar->sample_rate);
         encoder->bit_rate = 96000 * channels;
         encoder->time_base = { 1, encoder->sample_rate };
-        encoder->flags
-            |= AV_CODEC_FLAG_GLOBAL_HEADER; // the MP4 family keeps the decoder set-up in the header
-        return avcodec_open2 (encoder.get(), codec, nullptr) >= 0;
+        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER; // the MP4 family keeps the decoder set-up in the header
+        return av.avcodec_open2 (encoder.get(), codec, nullptr) >= 0;
     }
 
     static int closestRate (const AVCodec* codec, int wanted)
@@ -287,12 +269,12 @@ private:
     // with no decodable packet at all fails at the end for want of sound.
     bool decode (const AVPacket* p)
     {
-        const int sent = avcodec_send_packet (decoder.get(), p);
+        const int sent = av.avcodec_send_packet (decoder.get(), p);
         if (sent < 0 && sent != AVERROR_INVALIDDATA)
             return false;
         for (;;)
         {
-            const int result = avcodec_receive_frame (decoder.get(), decoded.get());
+            const int result = av.avcodec_receive_frame (decoder.get(), decoded.get());
             if (result == AVERROR (EAGAIN) || result == AVERROR_EOF)
                 return true;
             if (result == AVERROR_INVALIDDATA)
@@ -300,7 +282,7 @@ private:
             if (result < 0)
                 return false;
             const bool ok = resample (decoded.get());
-            av_frame_unref (decoded.get());
+            av.av_frame_unref (decoded.get());
             if (! ok)
                 return false;
         }
@@ -343,22 +325,22 @@ private:
 
     bool addSilence (int64_t samples)
     {
-        Frame silence (av_frame_alloc());
+        Frame silence (av.av_frame_alloc());
         if (silence == nullptr)
             return false;
         silence->nb_samples = encoder->frame_size;
         silence->format = encoder->sample_fmt;
-        if (av_channel_layout_copy (&silence->ch_layout, &encoder->ch_layout) < 0
-            || av_frame_get_buffer (silence.get(), 0) < 0)
+        if (av.av_channel_layout_copy (&silence->ch_layout, &encoder->ch_layout) < 0
+            || av.av_frame_get_buffer (silence.get(), 0) < 0)
             return false;
-        av_samples_set_silence (silence->extended_data, 0, silence->nb_samples,
-                                silence->ch_layout.nb_channels, encoder->sample_fmt);
+        av.av_samples_set_silence (
+            silence->extended_data, 0, silence->nb_samples, silence->ch_layout.nb_channels, encoder->sample_fmt);
         while (samples > 0)
         {
             if (deadline.passed())
                 return false;
             const int count = (int) std::min<int64_t> (samples, silence->nb_samples);
-            if (av_audio_fifo_write (fifo.get(), (void**) silence->extended_data, count) < count
+            if (av.av_audio_fifo_write (fifo.get(), (void**) silence->extended_data, count) < count
                 || ! encodeQueued (false))
                 return false;
             samples -= count;
@@ -370,50 +352,49 @@ private:
     {
         AVChannelLayout layout {};
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default (&layout, frame->ch_layout.nb_channels);
-        else if (av_channel_layout_copy (&layout, &frame->ch_layout) < 0)
+            av.av_channel_layout_default (&layout, frame->ch_layout.nb_channels);
+        else if (av.av_channel_layout_copy (&layout, &frame->ch_layout) < 0)
             return false;
 
         const bool same = resampler != nullptr && frame->format == resamplerFormat
-            && frame->sample_rate == resamplerRate
-            && av_channel_layout_compare (&layout, &resamplerLayout) == 0;
+            && frame->sample_rate == resamplerRate && av.av_channel_layout_compare (&layout, &resamplerLayout) == 0;
         if (same)
         {
-            av_channel_layout_uninit (&layout);
+            av.av_channel_layout_uninit (&layout);
             return true;
         }
 
         // The sound's format changed mid-stream (or this is the first frame): what the old
         // resampler still holds is a few samples, given up for simplicity.
-        av_channel_layout_uninit (&resamplerLayout);
+        av.av_channel_layout_uninit (&resamplerLayout);
         resamplerLayout = layout;
         resamplerFormat = frame->format;
         resamplerRate = frame->sample_rate;
         SwrContext* context = nullptr;
-        if (swr_alloc_set_opts2 (&context, &encoder->ch_layout, encoder->sample_fmt, encoder->sample_rate,
-                                 &layout, (AVSampleFormat) frame->format, frame->sample_rate, 0, nullptr)
+        if (av.swr_alloc_set_opts2 (&context, &encoder->ch_layout, encoder->sample_fmt, encoder->sample_rate, &layout,
+                (AVSampleFormat) frame->format, frame->sample_rate, 0, nullptr)
             < 0)
             return false;
         resampler.reset (context);
-        return swr_init (context) >= 0;
+        return av.swr_init (context) >= 0;
     }
 
     bool convert (const uint8_t** in, int inSamples)
     {
-        const int capacity = swr_get_out_samples (resampler.get(), inSamples);
+        const int capacity = av.swr_get_out_samples (resampler.get(), inSamples);
         if (capacity < 0)
             return false;
         if (capacity == 0)
             return true;
         uint8_t** planes = nullptr;
-        if (av_samples_alloc_array_and_samples (&planes, nullptr, encoder->ch_layout.nb_channels, capacity,
-                                                encoder->sample_fmt, 0)
+        if (av.av_samples_alloc_array_and_samples (
+                &planes, nullptr, encoder->ch_layout.nb_channels, capacity, encoder->sample_fmt, 0)
             < 0)
             return false;
-        const int made = swr_convert (resampler.get(), planes, capacity, in, inSamples);
+        const int made = av.swr_convert (resampler.get(), planes, capacity, in, inSamples);
         const bool ok = made >= 0 && queue (planes, made);
-        av_freep (&planes[0]);
-        av_freep (&planes);
+        av.av_freep (&planes[0]);
+        av.av_freep (&planes);
         return ok;
     }
 
@@ -424,29 +405,29 @@ private:
         samples -= cut;
         if (samples == 0)
             return true;
-        const int bytesPerSample = av_get_bytes_per_sample (encoder->sample_fmt);
+        const int bytesPerSample = av.av_get_bytes_per_sample (encoder->sample_fmt);
         uint8_t* from[AV_NUM_DATA_POINTERS] = {};
         for (int c = 0; c < encoder->ch_layout.nb_channels; ++c)
             from[c] = planes[c] + cut * bytesPerSample;
-        return av_audio_fifo_write (fifo.get(), (void**) from, samples) == samples && encodeQueued (false);
+        return av.av_audio_fifo_write (fifo.get(), (void**) from, samples) == samples && encodeQueued (false);
     }
 
     bool drainResampler() { return resampler == nullptr || convert (nullptr, 0); }
 
     bool encodeQueued (bool final)
     {
-        while (av_audio_fifo_size (fifo.get()) >= encoder->frame_size
-               || (final && av_audio_fifo_size (fifo.get()) > 0))
+        while (av.av_audio_fifo_size (fifo.get()) >= encoder->frame_size
+            || (final && av.av_audio_fifo_size (fifo.get()) > 0))
         {
-            Frame frame (av_frame_alloc());
+            Frame frame (av.av_frame_alloc());
             if (frame == nullptr)
                 return false;
-            frame->nb_samples = std::min (av_audio_fifo_size (fifo.get()), encoder->frame_size);
+            frame->nb_samples = std::min (av.av_audio_fifo_size (fifo.get()), encoder->frame_size);
             frame->format = encoder->sample_fmt;
             frame->sample_rate = encoder->sample_rate;
-            if (av_channel_layout_copy (&frame->ch_layout, &encoder->ch_layout) < 0
-                || av_frame_get_buffer (frame.get(), 0) < 0
-                || av_audio_fifo_read (fifo.get(), (void**) frame->extended_data, frame->nb_samples)
+            if (av.av_channel_layout_copy (&frame->ch_layout, &encoder->ch_layout) < 0
+                || av.av_frame_get_buffer (frame.get(), 0) < 0
+                || av.av_audio_fifo_read (fifo.get(), (void**) frame->extended_data, frame->nb_samples)
                     < frame->nb_samples)
                 return false;
             clipToEncoderRange (*frame);
@@ -472,18 +453,18 @@ private:
 
     bool sendToEncoder (const AVFrame* frame)
     {
-        if (avcodec_send_frame (encoder.get(), frame) < 0)
+        if (av.avcodec_send_frame (encoder.get(), frame) < 0)
             return false;
         for (;;)
         {
-            const int result = avcodec_receive_packet (encoder.get(), packet.get());
+            const int result = av.avcodec_receive_packet (encoder.get(), packet.get());
             if (result == AVERROR (EAGAIN) || result == AVERROR_EOF)
                 return true;
             if (result < 0)
                 return false;
-            av_packet_rescale_ts (packet.get(), encoder->time_base, stream->time_base);
+            av.av_packet_rescale_ts (packet.get(), encoder->time_base, stream->time_base);
             packet->stream_index = 0;
-            if (av_interleaved_write_frame (output.get(), packet.get()) < 0)
+            if (av.av_interleaved_write_frame (output.get(), packet.get()) < 0)
                 return false;
         }
     }
@@ -513,11 +494,12 @@ bool isVideoFile (const juce::File& file)
     return videoExtensions.contains (extension.toLowerCase());
 }
 
-juce::String extractVideoAudio (const juce::File& video, const juce::File& destFolder, juce::File& out,
-                                double timeLimitSeconds)
+juce::String extractVideoAudio (
+    const juce::File& video, const juce::File& destFolder, juce::File& out, double timeLimitSeconds)
 {
     const juce::String unreadable = "Couldn't read the audio in " + video.getFileName() + ".";
-    if (! ffmpeg::configureOnce())
+    const auto* av = ffmpeg::library();
+    if (av == nullptr)
         return unreadable;
     Deadline deadline { Clock::now()
                         + std::chrono::duration_cast<Clock::duration> (
@@ -529,10 +511,10 @@ juce::String extractVideoAudio (const juce::File& video, const juce::File& destF
     if (::stat (video.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
         return unreadable;
 
-    const auto input = openInput (video, deadline);
+    const auto input = ffmpeg::openInput (*av, video, { interruptWhenLate, &deadline });
     if (input == nullptr)
         return unreadable;
-    const int index = av_find_best_stream (input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const int index = av->av_find_best_stream (input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index == AVERROR_STREAM_NOT_FOUND)
         return video.getFileName() + " has no sound to import.";
     if (index < 0)
@@ -555,8 +537,9 @@ juce::String extractVideoAudio (const juce::File& video, const juce::File& destF
         return unreadable;
 
     const bool written = isCopyable (source, movieStart)
-        ? copyStream (input.get(), source, movieStart, target, deadline)
-        : Transcoder (input.get(), source, movieStart, framesBytesCanHold (*source->codecpar, info.st_size), deadline)
+        ? copyStream (*av, input.get(), source, movieStart, target, deadline)
+        : Transcoder (
+            *av, input.get(), source, movieStart, framesBytesCanHold (*av, *source->codecpar, info.st_size), deadline)
               .run (target);
     // Copied packets may be damaged beyond decoding: only sound the program can open counts.
     if (! written || openMediaReader (target) == nullptr)

@@ -24,20 +24,15 @@ constexpr double decodeOnLimit = 1.0;
 // A decoder that cannot keep up still moves the picture: after this many dropped frames one is shown.
 constexpr int maxLateInARow = 5;
 
-ffmpeg::Frame refOf (const AVFrame* frame)
-{
-    return ffmpeg::Frame (av_frame_clone (frame));
-}
-
 /** Clockwise quarter turns the display matrix asks for, as 0, 90, 180 or 270. */
-int rotationOf (const AVStream* stream)
+int rotationOf (const ffmpeg::Library& av, const AVStream* stream)
 {
     size_t size = 0;
     const auto* matrix
-        = reinterpret_cast<const int32_t*> (av_stream_get_side_data (stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
+        = reinterpret_cast<const int32_t*> (av.av_stream_get_side_data (stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
     if (matrix == nullptr || size < 9 * sizeof (int32_t))
         return 0;
-    const double counterClockwise = av_display_rotation_get (matrix);
+    const double counterClockwise = av.av_display_rotation_get (matrix);
     if (std::isnan (counterClockwise))
         return 0;
     const int turns = (int) std::lround (-counterClockwise / 90.0);
@@ -60,11 +55,22 @@ void rotatePixels (const juce::uint32* in, int width, int height, int rotation, 
         }
 }
 
+juce::String unplayable (const juce::File& file)
+{
+    return "Couldn't play the video " + file.getFileName() + ".";
+}
+
 } // namespace
 
 /** The open file: demuxer, decoder and scaler. Decoder thread only. */
 struct VideoDecoder::Source
 {
+    explicit Source (const ffmpeg::Library& library)
+        : av (library)
+    {
+    }
+
+    const ffmpeg::Library& av;
     // FFmpeg's blocking reads give up once the decoder's generation has moved on.
     const std::atomic<juce::uint64>* generation = nullptr;
     juce::uint64 mine = 0;
@@ -74,7 +80,11 @@ struct VideoDecoder::Source
     ffmpeg::Packet packet;
     struct ScalerFreer
     {
-        void operator() (SwsContext* s) const { sws_freeContext (s); }
+        void operator() (SwsContext* s) const
+        {
+            if (const auto* av = ffmpeg::library())
+                av->sws_freeContext (s);
+        }
     };
     std::unique_ptr<SwsContext, ScalerFreer> scaler;
     int stream = -1;
@@ -97,29 +107,23 @@ struct VideoDecoder::Source
 
     static int interrupt (void* self) { return static_cast<const Source*> (self)->stale() ? 1 : 0; }
 
+    ffmpeg::Frame ref (const AVFrame* frame) const { return ffmpeg::Frame (av.av_frame_clone (frame)); }
+
     /** "" or why the file cannot be shown; fills `info` on success. */
     juce::String open (const juce::File& file, Info& info)
     {
-        const juce::String unreadable = "Couldn't play the video " + file.getFileName() + ".";
+        const auto unreadable = unplayable (file);
         // Only regular files: a named pipe or a device would block or never end.
         struct stat status
         {
         };
         const auto path = file.getFullPathName();
-        if (::stat (path.toRawUTF8(), &status) != 0 || ! S_ISREG (status.st_mode) || ! ffmpeg::configureOnce())
+        if (::stat (path.toRawUTF8(), &status) != 0 || ! S_ISREG (status.st_mode))
             return unreadable;
-
-        AVFormatContext* context = avformat_alloc_context();
-        if (context == nullptr)
+        input = ffmpeg::openInput (av, file, { interrupt, this });
+        if (input == nullptr)
             return unreadable;
-        context->interrupt_callback = { interrupt, this };
-        ffmpeg::SafeOpenOptions options;
-        // avformat_open_input frees the context itself when it fails.
-        if (avformat_open_input (&context, ("file:" + path).toRawUTF8(), nullptr, &options.dictionary) < 0)
-            return unreadable;
-        input.reset (context);
-        if (avformat_find_stream_info (context, nullptr) < 0)
-            return unreadable;
+        auto* context = input.get();
 
         // Cover art is a picture stream too, but not a movie.
         for (unsigned int i = 0; i < context->nb_streams; ++i)
@@ -135,16 +139,10 @@ struct VideoDecoder::Source
             return file.getFileName() + " has no picture.";
 
         const AVStream* video = context->streams[stream];
-        const AVCodec* decoder = avcodec_find_decoder (video->codecpar->codec_id);
-        if (decoder == nullptr)
+        codec = ffmpeg::openDecoder (av, *video);
+        if (codec == nullptr)
             return unreadable;
-        codec.reset (avcodec_alloc_context3 (decoder));
-        if (codec == nullptr || avcodec_parameters_to_context (codec.get(), video->codecpar) < 0)
-            return unreadable;
-        codec->pkt_timebase = video->time_base;
-        if (avcodec_open2 (codec.get(), decoder, nullptr) < 0)
-            return unreadable;
-        packet.reset (av_packet_alloc());
+        packet.reset (av.av_packet_alloc());
         if (packet == nullptr || video->codecpar->width <= 0 || video->codecpar->height <= 0)
             return unreadable;
 
@@ -156,9 +154,9 @@ struct VideoDecoder::Source
                 interval = 1.0 / av_q2d (rate);
                 break;
             }
-        rotation = rotationOf (video);
+        rotation = rotationOf (av, video);
 
-        const auto aspect = av_guess_sample_aspect_ratio (context, const_cast<AVStream*> (video), nullptr);
+        const auto aspect = av.av_guess_sample_aspect_ratio (context, const_cast<AVStream*> (video), nullptr);
         double width = video->codecpar->width;
         if (aspect.num > 0 && aspect.den > 0)
             width *= av_q2d (aspect);
@@ -428,12 +426,18 @@ void VideoDecoder::step()
 void VideoDecoder::openFile (OpenRequest request)
 {
     source.reset();
-    auto opened = std::make_unique<Source>();
-    opened->generation = &generation;
-    opened->mine = request.generation;
+    const auto unreadable = unplayable (request.file);
+    const auto* av = ffmpeg::library();
+    auto opened = av != nullptr ? std::make_unique<Source> (*av) : nullptr;
 
     Info fileInfo;
-    auto error = opened->open (request.file, fileInfo);
+    auto error = unreadable;
+    if (opened != nullptr)
+    {
+        opened->generation = &generation;
+        opened->mine = request.generation;
+        error = opened->open (request.file, fileInfo);
+    }
     std::shared_ptr<const Picture> picture;
     ffmpeg::Frame first;
     if (error.isEmpty())
@@ -450,11 +454,11 @@ void VideoDecoder::openFile (OpenRequest request)
             picture = convert (first.get(), width, height);
         if (picture == nullptr)
         {
-            error = "Couldn't play the video " + request.file.getFileName() + ".";
+            error = unreadable;
             source.reset();
         }
         else
-            source->held = refOf (first.get());
+            source->held = source->ref (first.get());
     }
 
     {
@@ -477,12 +481,12 @@ ffmpeg::Frame VideoDecoder::nextFrame()
     auto& s = *source;
     if (s.pending != nullptr)
         return std::move (s.pending);
-    ffmpeg::Frame frame (av_frame_alloc());
+    ffmpeg::Frame frame (s.av.av_frame_alloc());
     if (frame == nullptr)
         return {};
     for (;;)
     {
-        const int received = avcodec_receive_frame (s.codec.get(), frame.get());
+        const int received = s.av.avcodec_receive_frame (s.codec.get(), frame.get());
         if (received >= 0)
         {
             ++decodedCount;
@@ -498,17 +502,17 @@ ffmpeg::Frame VideoDecoder::nextFrame()
             s.finished = true;
             return {};
         }
-        if (av_read_frame (s.input.get(), s.packet.get()) < 0)
+        if (s.av.av_read_frame (s.input.get(), s.packet.get()) < 0)
         {
             // The end, or a read error: what the decoder still holds is shown all the same.
             s.draining = true;
-            avcodec_send_packet (s.codec.get(), nullptr);
+            s.av.avcodec_send_packet (s.codec.get(), nullptr);
             continue;
         }
         // A damaged packet costs its own frames, not the movie.
         if (s.packet->stream_index == s.stream)
-            avcodec_send_packet (s.codec.get(), s.packet.get());
-        av_packet_unref (s.packet.get());
+            s.av.avcodec_send_packet (s.codec.get(), s.packet.get());
+        s.av.av_packet_unref (s.packet.get());
     }
 }
 
@@ -540,8 +544,8 @@ void VideoDecoder::seekTo (double target)
         for (;;)
         {
             const auto stamp = (int64_t) std::llround ((point + s.movieStart) / av_q2d (s.timeBase));
-            const bool sought = av_seek_frame (s.input.get(), s.stream, stamp, AVSEEK_FLAG_BACKWARD) >= 0;
-            avcodec_flush_buffers (s.codec.get());
+            const bool sought = s.av.av_seek_frame (s.input.get(), s.stream, stamp, AVSEEK_FLAG_BACKWARD) >= 0;
+            s.av.avcodec_flush_buffers (s.codec.get());
             s.draining = s.finished = false;
             s.held.reset();
             s.pending.reset();
@@ -590,7 +594,7 @@ void VideoDecoder::seekTo (double target)
         return;
     lateInARow = 0;
     const std::lock_guard<std::mutex> lock (stateMutex);
-    current = Entry { picture->time, picture, refOf (s.held.get()) };
+    current = Entry { picture->time, picture, s.ref (s.held.get()) };
     ended = s.finished && s.pending == nullptr;
 }
 
@@ -604,7 +608,7 @@ void VideoDecoder::decodeAhead()
         ended = true;
         return;
     }
-    s.held = refOf (frame.get());
+    s.held = s.ref (frame.get());
     const double t = s.timeOf (frame.get());
 
     int width = 0, height = 0;
@@ -638,9 +642,9 @@ void VideoDecoder::remakePictures()
         width = outWidth > 0 && outHeight > 0 ? outWidth : openInfo.width;
         height = outWidth > 0 && outHeight > 0 ? outHeight : openInfo.height;
         if (current && current->frame != nullptr)
-            frames.emplace_back (current->time, refOf (current->frame.get()));
+            frames.emplace_back (current->time, source->ref (current->frame.get()));
         for (const auto& entry : queue)
-            frames.emplace_back (entry.time, refOf (entry.frame.get()));
+            frames.emplace_back (entry.time, source->ref (entry.frame.get()));
     }
     std::vector<std::shared_ptr<const Picture>> pictures;
     for (const auto& [time, frame] : frames)
@@ -669,7 +673,7 @@ std::shared_ptr<const VideoDecoder::Picture> VideoDecoder::convert (const AVFram
     const int scaledWidth = sideways ? height : width;
     const int scaledHeight = sideways ? width : height;
     s.scaler.reset (
-        sws_getCachedContext (s.scaler.release(), frame->width, frame->height, (AVPixelFormat) frame->format,
+        s.av.sws_getCachedContext (s.scaler.release(), frame->width, frame->height, (AVPixelFormat) frame->format,
             scaledWidth, scaledHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (s.scaler == nullptr)
         return nullptr;
@@ -685,7 +689,7 @@ std::shared_ptr<const VideoDecoder::Picture> VideoDecoder::convert (const AVFram
     target.resize (picture->pixels.size());
     uint8_t* planes[4] = { target.data(), nullptr, nullptr, nullptr };
     const int strides[4] = { scaledWidth * 4, 0, 0, 0 };
-    if (sws_scale (s.scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
+    if (s.av.sws_scale (s.scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
         return nullptr;
     if (s.rotation != 0)
         rotatePixels (reinterpret_cast<const juce::uint32*> (turned.data()), scaledWidth, scaledHeight, s.rotation,

@@ -3,8 +3,6 @@
 #include "links/BrowserOpener.h"
 #include "links/PrivateBus.h"
 
-#include <gio/gio.h>
-
 #include <thread>
 
 namespace orvanthe::links
@@ -15,21 +13,23 @@ namespace
 // A file manager started by the bus for this request may take a while to come up.
 constexpr int busTimeoutMs = 10000;
 
+// Without GIO there is no bus to ask.
 bool askFileManager (const std::string& uri, int timeoutMs)
 {
-    auto* connection = connectPrivately (G_BUS_TYPE_SESSION);
+    const auto* gio = glib::library();
+    auto* connection = gio != nullptr ? connectPrivately (*gio, G_BUS_TYPE_SESSION) : nullptr;
     if (connection == nullptr)
         return false;
 
     const char* uris[] = { uri.c_str(), nullptr };
-    auto* reply = g_dbus_connection_call_sync (connection, "org.freedesktop.FileManager1",
+    auto* reply = gio->g_dbus_connection_call_sync (connection, "org.freedesktop.FileManager1",
         "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
-        g_variant_new ("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, nullptr);
+        gio->g_variant_new ("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, nullptr);
     const bool answered = reply != nullptr;
     if (reply != nullptr)
-        g_variant_unref (reply);
-    g_dbus_connection_close_sync (connection, nullptr, nullptr);
-    g_object_unref (connection);
+        gio->g_variant_unref (reply);
+    gio->g_dbus_connection_close_sync (connection, nullptr, nullptr);
+    gio->g_object_unref (connection);
     return answered;
 }
 

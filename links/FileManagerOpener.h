@@ -7,7 +7,7 @@ namespace orvanthe::links
 
 /** Showing a file in the user's file manager, the freedesktop way: the session bus's
     org.freedesktop.FileManager1.ShowItems opens its folder with the file selected. When no file
-    manager answers (no session bus, none that implements the interface, or no reply in time),
+    manager answers (no GIO, no session bus, none that implements the interface, or no reply in time),
     the folder is opened with xdg-open instead, without the file selected. Nothing goes through
     a shell. */
 

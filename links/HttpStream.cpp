@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace orvanthe::links
 {
@@ -28,21 +29,22 @@ struct UrlParts
 UrlParts partsOf (const juce::String& url)
 {
     UrlParts parts;
-    CURLU* handle = curl::loadLibrary() ? curl_url() : nullptr;
+    const auto* libcurl = curl::library();
+    CURLU* handle = libcurl != nullptr ? libcurl->curl_url() : nullptr;
     if (handle == nullptr)
         return parts;
-    if (curl_url_set (handle, CURLUPART_URL, url.toRawUTF8(), 0) == CURLUE_OK)
+    if (libcurl->curl_url_set (handle, CURLUPART_URL, url.toRawUTF8(), 0) == CURLUE_OK)
     {
         char* text = nullptr;
-        if (curl_url_get (handle, CURLUPART_SCHEME, &text, 0) == CURLUE_OK)
+        if (libcurl->curl_url_get (handle, CURLUPART_SCHEME, &text, 0) == CURLUE_OK)
             parts.scheme = juce::String (text).toLowerCase();
-        curl_free (text);
+        libcurl->curl_free (text);
         text = nullptr;
-        if (curl_url_get (handle, CURLUPART_HOST, &text, 0) == CURLUE_OK)
+        if (libcurl->curl_url_get (handle, CURLUPART_HOST, &text, 0) == CURLUE_OK)
             parts.host = juce::String (text).toLowerCase();
-        curl_free (text);
+        libcurl->curl_free (text);
     }
-    curl_url_cleanup (handle);
+    libcurl->curl_url_cleanup (handle);
     return parts;
 }
 
@@ -56,6 +58,7 @@ bool isLoopbackHost (const juce::String& host)
             [] (const juce::String& n)
             { return n.isNotEmpty() && n.containsOnly ("0123456789") && n.getIntValue() <= 255; });
 }
+
 } // namespace
 
 bool isLoopbackUrl (const juce::String& url)
@@ -65,26 +68,58 @@ bool isLoopbackUrl (const juce::String& url)
 
 struct HttpStream::Transfer
 {
-    CURL* easy = nullptr;
-    CURLM* multi = nullptr;
-    curl_slist* requestHeaders = nullptr;
+    /** The libcurl side of a transfer, made only with libcurl at hand. */
+    struct Connection
+    {
+        explicit Connection (const curl::Library& library)
+            : libcurl (library)
+            , easy (libcurl.curl_easy_init())
+            , multi (libcurl.curl_multi_init())
+        {
+        }
+
+        ~Connection()
+        {
+            if (multi != nullptr && easy != nullptr)
+                libcurl.curl_multi_remove_handle (multi, easy);
+            if (easy != nullptr)
+                libcurl.curl_easy_cleanup (easy);
+            if (multi != nullptr)
+                libcurl.curl_multi_cleanup (multi);
+            libcurl.curl_slist_free_all (requestHeaders);
+        }
+
+        Connection (const Connection&) = delete;
+        Connection& operator= (const Connection&) = delete;
+
+        /** curl_easy_setopt reads its argument as the type that the option's number announces; a
+            value of another type does not compile. */
+        template <CURLoption option, typename Value> void set (Value value)
+        {
+            if constexpr (option < CURLOPTTYPE_OBJECTPOINT)
+                static_assert (std::is_same_v<Value, long>);
+            else if constexpr (option < CURLOPTTYPE_FUNCTIONPOINT)
+                static_assert (std::is_pointer_v<Value> && ! std::is_function_v<std::remove_pointer_t<Value>>);
+            else if constexpr (option < CURLOPTTYPE_OFF_T)
+                static_assert (std::is_function_v<std::remove_pointer_t<Value>>);
+            else
+                static_assert (option < CURLOPTTYPE_BLOB && std::is_same_v<Value, curl_off_t>);
+            libcurl.curl_easy_setopt (easy, option, value);
+        }
+
+        const curl::Library& libcurl;
+        CURL* const easy;
+        CURLM* const multi;
+        curl_slist* requestHeaders = nullptr;
+    };
+
+    std::unique_ptr<Connection> connection; // null when no transfer could start
     std::string buffer;
     size_t offset = 0;
     bool sawBody = false, paused = false;
     Ending ending = Ending::running;
     double lastByteMs = 0.0;
     juce::StringArray headerLines;
-
-    ~Transfer()
-    {
-        if (multi != nullptr && easy != nullptr)
-            curl_multi_remove_handle (multi, easy);
-        if (easy != nullptr)
-            curl_easy_cleanup (easy);
-        if (multi != nullptr)
-            curl_multi_cleanup (multi);
-        curl_slist_free_all (requestHeaders);
-    }
 
     size_t unread() const { return buffer.size() - offset; }
     bool done() const { return ending != Ending::running; }
@@ -121,54 +156,50 @@ HttpStream::HttpStream (HttpRequest request)
     , stop (std::move (request.stop))
     , idleLimitMs (request.idleTimeoutMs)
 {
-    static const bool initialised = curl::loadLibrary() && curl_global_init (CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    const auto* libcurl = curl::library();
     const auto parts = partsOf (request.url);
     const bool loopback = isLoopbackHost (parts.host);
     const bool allowed = parts.scheme == "https" || (parts.scheme == "http" && (loopback || ! request.secureOnly));
-    if (! initialised || ! allowed)
+    if (libcurl == nullptr || ! allowed)
         return;
 
     auto& t = *transfer;
-    t.easy = curl_easy_init();
-    t.multi = curl_multi_init();
-    if (t.easy == nullptr || t.multi == nullptr)
+    auto c = std::make_unique<Transfer::Connection> (*libcurl);
+    if (c->easy == nullptr || c->multi == nullptr)
         return;
 
     const bool httpsOnlyRedirects = request.secureOnly || parts.scheme == "https";
-    curl_easy_setopt (t.easy, CURLOPT_URL, request.url.toRawUTF8());
-    curl_easy_setopt (t.easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt (t.easy, CURLOPT_REDIR_PROTOCOLS_STR, httpsOnlyRedirects ? "https" : "http,https");
-    curl_easy_setopt (t.easy, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
-    curl_easy_setopt (t.easy, CURLOPT_MAXREDIRS, (long) request.maxRedirects);
-    curl_easy_setopt (t.easy, CURLOPT_CONNECTTIMEOUT_MS, (long) request.connectTimeoutMs);
-    curl_easy_setopt (t.easy, CURLOPT_TIMEOUT_MS, (long) request.totalTimeoutMs);
-    curl_easy_setopt (t.easy, CURLOPT_NOSIGNAL, 1L);
+    c->set<CURLOPT_URL> (request.url.toRawUTF8());
+    c->set<CURLOPT_PROTOCOLS_STR> ("http,https");
+    c->set<CURLOPT_REDIR_PROTOCOLS_STR> (httpsOnlyRedirects ? "https" : "http,https");
+    c->set<CURLOPT_FOLLOWLOCATION> (request.maxRedirects > 0 ? 1L : 0L);
+    c->set<CURLOPT_MAXREDIRS> ((long) request.maxRedirects);
+    c->set<CURLOPT_CONNECTTIMEOUT_MS> ((long) request.connectTimeoutMs);
+    c->set<CURLOPT_TIMEOUT_MS> ((long) request.totalTimeoutMs);
+    c->set<CURLOPT_NOSIGNAL> (1L);
     // A name lookup that hangs must not hold up the clean-up after a stop or a stall.
-    curl_easy_setopt (t.easy, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt (t.easy, CURLOPT_USERAGENT, "Orvanthe");
-    curl_easy_setopt (t.easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-    curl_easy_setopt (t.easy, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt (t.easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-    curl_easy_setopt (t.easy, CURLOPT_HEADERDATA, &t);
+    c->set<CURLOPT_QUICK_EXIT> (1L);
+    c->set<CURLOPT_USERAGENT> ("Orvanthe");
+    c->set<CURLOPT_WRITEFUNCTION> (&Transfer::onBody);
+    c->set<CURLOPT_WRITEDATA> (&t);
+    c->set<CURLOPT_HEADERFUNCTION> (&Transfer::onHeader);
+    c->set<CURLOPT_HEADERDATA> (&t);
     if (loopback)
-        curl_easy_setopt (t.easy, CURLOPT_NOPROXY, "*");
+        c->set<CURLOPT_NOPROXY> ("*");
 
     auto headers = request.headers;
     if (request.post)
     {
         headers.add ("Expect:"); // send the body at once, without waiting for "100 Continue"
-        curl_easy_setopt (t.easy, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) request.body.size());
-        curl_easy_setopt (t.easy, CURLOPT_COPYPOSTFIELDS, request.body.data());
+        c->set<CURLOPT_POSTFIELDSIZE_LARGE> ((curl_off_t) request.body.size());
+        c->set<CURLOPT_COPYPOSTFIELDS> (request.body.data());
     }
     for (const auto& line : headers)
-        t.requestHeaders = curl_slist_append (t.requestHeaders, line.toRawUTF8());
-    curl_easy_setopt (t.easy, CURLOPT_HTTPHEADER, t.requestHeaders);
+        c->requestHeaders = libcurl->curl_slist_append (c->requestHeaders, line.toRawUTF8());
+    c->set<CURLOPT_HTTPHEADER> (c->requestHeaders);
 
-    if (curl_multi_add_handle (t.multi, t.easy) != CURLM_OK)
-    {
-        curl_multi_cleanup (t.multi);
-        t.multi = nullptr;
-    }
+    if (libcurl->curl_multi_add_handle (c->multi, c->easy) == CURLM_OK)
+        t.connection = std::move (c);
 }
 
 HttpStream::~HttpStream() = default;
@@ -178,27 +209,28 @@ bool HttpStream::pump()
     auto& t = *transfer;
     if (t.done())
         return false;
-    if (t.multi == nullptr)
+    if (t.connection == nullptr)
         t.ending = Ending::brokeOff;
     else if (stop && stop())
         t.ending = Ending::cancelled;
     if (t.done())
         return false;
 
+    auto& c = *t.connection;
     int running = 0;
-    if (curl_multi_perform (t.multi, &running) != CURLM_OK)
+    if (c.libcurl.curl_multi_perform (c.multi, &running) != CURLM_OK)
     {
         t.ending = Ending::brokeOff;
         return false;
     }
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read (t.multi, &left))
+    while (CURLMsg* message = c.libcurl.curl_multi_info_read (c.multi, &left))
         if (message->msg == CURLMSG_DONE)
             t.ending = message->data.result == CURLE_OK ? Ending::complete : Ending::brokeOff;
     if (! t.done() && nowMs() - t.lastByteMs > idleLimitMs)
         t.ending = Ending::stalled;
     if (! t.done() && t.unread() == 0)
-        curl_multi_poll (t.multi, nullptr, 0, longestWaitMs, nullptr);
+        c.libcurl.curl_multi_poll (c.multi, nullptr, 0, longestWaitMs, nullptr);
     return ! t.done();
 }
 
@@ -217,8 +249,8 @@ bool HttpStream::open()
     waitUntil ([&t] { return t.sawBody; });
 
     long code = 0;
-    if (t.easy != nullptr)
-        curl_easy_getinfo (t.easy, CURLINFO_RESPONSE_CODE, &code);
+    if (t.connection != nullptr)
+        t.connection->libcurl.curl_easy_getinfo (t.connection->easy, CURLINFO_RESPONSE_CODE, &code);
     statusCode = (int) code;
     for (const auto& line : t.headerLines)
     {
@@ -238,8 +270,8 @@ HttpStream::Ending HttpStream::ending() const
 juce::int64 HttpStream::getTotalLength()
 {
     curl_off_t length = -1;
-    if (transfer->easy != nullptr)
-        curl_easy_getinfo (transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (const auto& c = transfer->connection)
+        c->libcurl.curl_easy_getinfo (c->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     return (juce::int64) length;
 }
 
@@ -262,10 +294,11 @@ int HttpStream::read (void* destBuffer, int maxBytesToRead)
         t.buffer.clear();
         t.offset = 0;
     }
+    // Only libcurl pauses a transfer.
     if (t.paused && t.unread() <= pauseAboveBytes)
     {
         t.paused = false;
-        curl_easy_pause (t.easy, CURLPAUSE_CONT);
+        t.connection->libcurl.curl_easy_pause (t.connection->easy, CURLPAUSE_CONT);
     }
     return (int) n;
 }

@@ -54,8 +54,8 @@ public:
     };
 
     /** Connects and waits for the response headers, following redirects. False when no response
-        came (no connection, time-out, an address the request does not allow, a stall or a stop
-        before the headers). */
+        came (no libcurl, no connection, time-out, an address the request does not allow, a stall
+        or a stop before the headers). */
     bool open();
 
     /** The final response's status code, 0 before one arrived. */

@@ -27,11 +27,13 @@ struct IOFreer
 {
     void operator() (AVIOContext* io) const
     {
-        av_freep (&io->buffer); // FFmpeg may have replaced the buffer it was given
-        avio_context_free (&io);
+        if (const auto* av = ffmpeg::library())
+        {
+            av->av_freep (&io->buffer); // FFmpeg may have replaced the buffer it was given
+            av->avio_context_free (&io);
+        }
     }
 };
-
 
 int readFromStream (void* opaque, uint8_t* buffer, int size)
 {
@@ -68,10 +70,10 @@ juce::int64 timestampOf (const AVPacket& packet)
 }
 
 // The samples that the decoder drops from the end of this packet's frame (the encoder's padding).
-juce::int64 endPaddingOf (const AVPacket& packet)
+juce::int64 endPaddingOf (const ffmpeg::Library& av, const AVPacket& packet)
 {
     size_t size = 0;
-    const auto* data = av_packet_get_side_data (&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    const auto* data = av.av_packet_get_side_data (&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
     return data != nullptr && size >= 8 ? (juce::int64) AV_RL32 (data + 4) : 0;
 }
 
@@ -98,11 +100,12 @@ juce::int64 prerollOf (const AVCodecContext& codec)
 class FFmpegReader final : public juce::AudioFormatReader
 {
 public:
-    explicit FFmpegReader (juce::InputStream* source)
+    FFmpegReader (const ffmpeg::Library& library, juce::InputStream* source)
         : juce::AudioFormatReader (source, "FFmpeg")
+        , av (library)
     {
     }
-    ~FFmpegReader() override { av_channel_layout_uninit (&converterLayout); }
+    ~FFmpegReader() override { av.av_channel_layout_uninit (&converterLayout); }
 
     // False when the stream holds nothing this reader can decode.
     bool open()
@@ -124,8 +127,8 @@ public:
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
         juce::int64 startSampleInFile, int numSamples) override
     {
-        clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer,
-            startSampleInFile, numSamples, lengthInSamples);
+        clearSamplesBeyondAvailableLength (
+            destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples, lengthInSamples);
         auto position = startSampleInFile;
         auto offset = startOffsetInDestBuffer;
         auto remaining = numSamples;
@@ -147,8 +150,7 @@ public:
             else
                 for (int ch = 0; ch < numDestChannels; ++ch)
                     if (destChannels[ch] != nullptr)
-                        juce::FloatVectorOperations::copy (
-                            reinterpret_cast<float*> (destChannels[ch]) + offset,
+                        juce::FloatVectorOperations::copy (reinterpret_cast<float*> (destChannels[ch]) + offset,
                             window.getReadPointer (ch, (int) (position - windowStart)), count);
 
             position += count;
@@ -161,41 +163,26 @@ public:
 private:
     bool openInput()
     {
-        format.reset (avformat_alloc_context());
-        if (format == nullptr)
-            return false;
-
-        ffmpeg::SafeOpenOptions options;
-
-        juce::String url;
-        if (auto* fileStream = dynamic_cast<juce::FileInputStream*> (input))
+        const auto* fileStream = dynamic_cast<juce::FileInputStream*> (input);
+        if (fileStream == nullptr)
         {
-            url = "file:" + fileStream->getFile().getFullPathName();
-        }
-        else
-        {
-            if (auto* buffer = static_cast<unsigned char*> (av_malloc (ioBufferSize)))
+            if (auto* buffer = static_cast<unsigned char*> (av.av_malloc (ioBufferSize)))
             {
-                io.reset (avio_alloc_context (
-                    buffer, ioBufferSize, 0, input, readFromStream, nullptr, seekInStream));
+                io.reset (
+                    av.avio_alloc_context (buffer, ioBufferSize, 0, input, readFromStream, nullptr, seekInStream));
                 if (io == nullptr)
-                    av_free (buffer);
+                    av.av_free (buffer);
             }
             if (io == nullptr)
                 return false;
-            format->pb = io.get();
-            format->flags |= AVFMT_FLAG_CUSTOM_IO;
         }
-
-        auto* context = format.release(); // FFmpeg frees it when opening fails
-        const auto opened = avformat_open_input (&context, url.toRawUTF8(), nullptr, &options.dictionary);
-        format.reset (context);
-        return opened >= 0 && avformat_find_stream_info (format.get(), nullptr) >= 0;
+        format = ffmpeg::openInput (av, fileStream != nullptr ? fileStream->getFile() : juce::File(), {}, io.get());
+        return format != nullptr;
     }
 
     bool openDecoder()
     {
-        const auto index = av_find_best_stream (format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+        const auto index = av.av_find_best_stream (format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
         if (index < 0 || decoder == nullptr)
             return false;
 
@@ -220,26 +207,13 @@ private:
     }
 
     // A decoder in the state that a decode from the start begins with; null when FFmpeg fails.
-    ffmpeg::Codec openCodec() const
-    {
-        ffmpeg::Codec context (avcodec_alloc_context3 (decoder));
-        if (context == nullptr || avcodec_parameters_to_context (context.get(), stream->codecpar) < 0)
-            return nullptr;
-        context->pkt_timebase = stream->time_base; // lets the decoder move timestamps when it trims
-        context->thread_count = 1;
-        if (avcodec_open2 (context.get(), decoder, nullptr) < 0)
-            return nullptr;
-        return context;
-    }
+    ffmpeg::Codec openCodec() const { return ffmpeg::openDecoder (av, *stream, decoder); }
 
-    juce::int64 toSamples (juce::int64 ts) const
-    {
-        return av_rescale_q (ts, timeBase, AVRational { 1, rate });
-    }
+    juce::int64 toSamples (juce::int64 ts) const { return av.av_rescale_q (ts, timeBase, AVRational { 1, rate }); }
 
     juce::int64 toTimestamp (juce::int64 samples) const
     {
-        return av_rescale_q (samples, AVRational { 1, rate }, timeBase);
+        return av.av_rescale_q (samples, AVRational { 1, rate }, timeBase);
     }
 
     // Movies carry an exact duration (the sample table, cut by the edit list) that already leaves out
@@ -263,12 +237,12 @@ private:
     juce::int64 pcmFramesInFile() const
     {
         const auto& par = *stream->codecpar;
-        const auto bits = av_get_bits_per_sample (par.codec_id);
-        const auto size = avio_size (format->pb);
+        const auto bits = av.av_get_bits_per_sample (par.codec_id);
+        const auto size = av.avio_size (format->pb);
         if (! isPlainPcm (par.codec_id) || bits <= 0 || par.block_align != bits * par.ch_layout.nb_channels / 8
             || par.block_align <= 0 || firstPacketPos < 0 || size <= firstPacketPos || firstSample != 0)
             return -1;
-        const auto frames = framesBytesCanHold (par, size - firstPacketPos);
+        const auto frames = framesBytesCanHold (av, par, size - firstPacketPos);
         return stream->duration > 0 ? std::min (frames, toSamples (stream->duration)) : frames;
     }
 
@@ -277,16 +251,16 @@ private:
         seekToStart();
         juce::int64 end = 0, padding = 0;
         auto timed = true;
-        while (timed && av_read_frame (format.get(), packet.get()) >= 0)
+        while (timed && av.av_read_frame (format.get(), packet.get()) >= 0)
         {
             if (packet->stream_index == stream->index)
             {
                 const auto ts = timestampOf (*packet);
                 timed = ts != AV_NOPTS_VALUE && packet->duration > 0;
                 end = std::max<juce::int64> (end, av_sat_add64 (ts, packet->duration));
-                padding = av_sat_add64 (padding, endPaddingOf (*packet));
+                padding = av_sat_add64 (padding, endPaddingOf (av, *packet));
             }
-            av_packet_unref (packet.get());
+            av.av_packet_unref (packet.get());
         }
         if (! timed)
             return decodedLength();
@@ -306,17 +280,17 @@ private:
     {
         for (;;)
         {
-            const auto received = avcodec_receive_frame (codec.get(), frame.get());
+            const auto received = av.avcodec_receive_frame (codec.get(), frame.get());
             if (received == 0)
                 return true;
             if (demuxerDone)
                 return false; // drained, or failing while draining
 
             // Anything else than a frame or the end asks for input: a damaged packet is skipped.
-            if (av_read_frame (format.get(), packet.get()) < 0)
+            if (av.av_read_frame (format.get(), packet.get()) < 0)
             {
                 demuxerDone = true;
-                avcodec_send_packet (codec.get(), nullptr);
+                av.avcodec_send_packet (codec.get(), nullptr);
                 continue;
             }
             if (packet->stream_index == stream->index)
@@ -326,9 +300,9 @@ private:
                     firstPacketTs = timestampOf (*packet);
                     firstPacketPos = packet->pos;
                 }
-                avcodec_send_packet (codec.get(), packet.get());
+                av.avcodec_send_packet (codec.get(), packet.get());
             }
-            av_packet_unref (packet.get());
+            av.av_packet_unref (packet.get());
         }
     }
 
@@ -341,18 +315,18 @@ private:
     // False when the demuxer could not seek; it may then be anywhere.
     bool seekTo (juce::int64 ts, juce::int64 position)
     {
-        auto moved = av_seek_frame (format.get(), stream->index, ts, AVSEEK_FLAG_BACKWARD) >= 0;
+        auto moved = av.av_seek_frame (format.get(), stream->index, ts, AVSEEK_FLAG_BACKWARD) >= 0;
         if (! moved)
         {
             // FFmpeg's search by timestamp can fail where the packet index, built while the
             // length was measured, knows the place (seen with flac near the end).
-            const auto entry = av_index_search_timestamp (stream, ts, AVSEEK_FLAG_BACKWARD);
+            const auto entry = av.av_index_search_timestamp (stream, ts, AVSEEK_FLAG_BACKWARD);
             if (entry >= 0)
-                moved = av_seek_frame (format.get(), stream->index,
-                            avformat_index_get_entry (stream, entry)->pos, AVSEEK_FLAG_BYTE)
+                moved = av.av_seek_frame (format.get(), stream->index, av.avformat_index_get_entry (stream, entry)->pos,
+                            AVSEEK_FLAG_BYTE)
                     >= 0;
         }
-        avcodec_flush_buffers (codec.get());
+        av.avcodec_flush_buffers (codec.get());
         demuxerDone = false;
         streamPosition = position;
         return moved;
@@ -434,28 +408,28 @@ private:
     bool prepareConverter()
     {
         if (converter != nullptr && frame->format == converterFormat
-            && av_channel_layout_compare (&frame->ch_layout, &converterLayout) == 0)
+            && av.av_channel_layout_compare (&frame->ch_layout, &converterLayout) == 0)
             return true;
 
         converter.reset();
-        av_channel_layout_uninit (&converterLayout);
-        if (av_channel_layout_copy (&converterLayout, &frame->ch_layout) < 0)
+        av.av_channel_layout_uninit (&converterLayout);
+        if (av.av_channel_layout_copy (&converterLayout, &frame->ch_layout) < 0)
             return false;
         converterFormat = frame->format;
 
         AVChannelLayout out {};
         if (frame->ch_layout.nb_channels == (int) numChannels)
-            av_channel_layout_copy (&out, &frame->ch_layout);
+            av.av_channel_layout_copy (&out, &frame->ch_layout);
         else
-            av_channel_layout_default (&out, (int) numChannels);
+            av.av_channel_layout_default (&out, (int) numChannels);
 
         SwrContext* made = nullptr;
-        const auto ok = swr_alloc_set_opts2 (&made, &out, AV_SAMPLE_FMT_FLTP, frame->sample_rate,
-                            &frame->ch_layout, (AVSampleFormat) frame->format, frame->sample_rate, 0, nullptr)
+        const auto ok = av.swr_alloc_set_opts2 (&made, &out, AV_SAMPLE_FMT_FLTP, frame->sample_rate, &frame->ch_layout,
+                            (AVSampleFormat) frame->format, frame->sample_rate, 0, nullptr)
                 >= 0
-            && swr_init (made) >= 0;
+            && av.swr_init (made) >= 0;
         converter.reset (made);
-        av_channel_layout_uninit (&out);
+        av.av_channel_layout_uninit (&out);
         if (! ok)
             converter.reset();
         return ok;
@@ -464,7 +438,7 @@ private:
     bool convert (int count)
     {
         auto* const* planes = reinterpret_cast<uint8_t* const*> (window.getArrayOfWritePointers());
-        return swr_convert (converter.get(), const_cast<uint8_t**> (planes), count,
+        return av.swr_convert (converter.get(), const_cast<uint8_t**> (planes), count,
                    const_cast<const uint8_t**> (frame->extended_data), count)
             == count;
     }
@@ -473,16 +447,16 @@ private:
     {
         for (int ch = 0; ch < numDestChannels; ++ch)
             if (destChannels[ch] != nullptr)
-                juce::FloatVectorOperations::clear (
-                    reinterpret_cast<float*> (destChannels[ch]) + offset, count);
+                juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destChannels[ch]) + offset, count);
     }
 
+    const ffmpeg::Library& av;
     // Freed in reverse order: the I/O context outlives the format context that reads through it.
     std::unique_ptr<AVIOContext, IOFreer> io;
     ffmpeg::Input format;
     ffmpeg::Codec codec;
-    ffmpeg::Frame frame { av_frame_alloc() };
-    ffmpeg::Packet packet { av_packet_alloc() };
+    ffmpeg::Frame frame { av.av_frame_alloc() };
+    ffmpeg::Packet packet { av.av_packet_alloc() };
     ffmpeg::Resampler converter;
     int converterFormat = -1;
     AVChannelLayout converterLayout {};
@@ -505,11 +479,11 @@ private:
 
 } // namespace
 
-juce::int64 framesBytesCanHold (const AVCodecParameters& stream, juce::int64 bytes)
+juce::int64 framesBytesCanHold (const ffmpeg::Library& av, const AVCodecParameters& stream, juce::int64 bytes)
 {
     // Far beyond any file; keeps the product below within 64 bits.
     bytes = std::clamp<juce::int64> (bytes, 0, juce::int64 (1) << 48);
-    const auto bitsPerFrame = (juce::int64) av_get_bits_per_sample (stream.codec_id) * stream.ch_layout.nb_channels;
+    const auto bitsPerFrame = (juce::int64) av.av_get_bits_per_sample (stream.codec_id) * stream.ch_layout.nb_channels;
     if (isPlainPcm (stream.codec_id) && bitsPerFrame > 0 && bitsPerFrame % 8 == 0)
         return bytes / (bitsPerFrame / 8);
     return bytes * MediaLimits::maxFramesPerByte;
@@ -532,13 +506,14 @@ juce::AudioFormatReader* FFmpegAudioFormat::createReaderFor (
     juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
 {
     // FFmpeg is opened by the first file read, not by the format's registration.
-    if (sourceStream == nullptr || ! ffmpeg::configureOnce())
+    const auto* av = ffmpeg::library();
+    if (sourceStream == nullptr || av == nullptr)
     {
         std::unique_ptr<juce::InputStream> owned (deleteStreamIfOpeningFails ? sourceStream : nullptr);
         return nullptr;
     }
 
-    auto reader = std::make_unique<FFmpegReader> (sourceStream);
+    auto reader = std::make_unique<FFmpegReader> (*av, sourceStream);
     if (reader->open())
         return reader.release();
 

@@ -6,6 +6,10 @@ struct AVCodecParameters;
 
 namespace orvanthe
 {
+namespace ffmpeg
+{
+class Library;
+}
 
 /** Reads every audio file the program opens through FFmpeg: mp3, m4a, aac, caf, wav, aiff, flac
     and the sound of mp4, mov and m4v videos. It stands in for the system decoders of other
@@ -53,7 +57,7 @@ public:
     stream's sample size and channel count, for any other codec MediaLimits::maxFramesPerByte per
     byte. A reader believes no longer length than this, and video sound extraction writes no
     more. [[ any_thread ]] */
-juce::int64 framesBytesCanHold (const AVCodecParameters& stream, juce::int64 bytes);
+juce::int64 framesBytesCanHold (const ffmpeg::Library& av, const AVCodecParameters& stream, juce::int64 bytes);
 
 /** Sets NaN and infinite samples to 0: a damaged float file decodes to them, and neither the
     stretcher, the analyses nor an encoder copes with them. [[ any_thread ]] */

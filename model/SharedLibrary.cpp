@@ -1,27 +1,29 @@
 #include "model/SharedLibrary.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <dlfcn.h>
 
 namespace orvanthe
 {
 
-SharedLibrary::SharedLibrary (const char* name)
-    : soname (name)
-    , handle (dlopen (name, RTLD_LAZY | RTLD_LOCAL))
+SharedLibrary::SharedLibrary (std::initializer_list<const char*> sonames)
 {
+    for (const auto* soname : sonames)
+    {
+        void* const handle = dlopen (soname, RTLD_LAZY | RTLD_LOCAL);
+        if (handle == nullptr)
+            complete = false;
+        else
+            handles.push_back (handle);
+    }
 }
 
-void* SharedLibrary::function (const char* name) const
+void* SharedLibrary::symbol (const char* name)
 {
-    void* const symbol = handle != nullptr ? dlsym (handle, name) : nullptr;
-    if (symbol == nullptr)
-    {
-        std::fprintf (stderr, "orvanthe: %s has no %s\n", soname, name);
-        std::abort();
-    }
-    return symbol;
+    for (void* const handle : handles)
+        if (void* const found = dlsym (handle, name))
+            return found;
+    complete = false;
+    return nullptr;
 }
 
 } // namespace orvanthe

@@ -2,22 +2,21 @@
 
 #include "model/GLibLibrary.h"
 
-#include <gio/gio.h>
-
 namespace orvanthe
 {
 
 bool moveToTrash (const juce::File& item)
 {
-    if (item.getFullPathName().isEmpty() || ! glib::loadLibrary())
+    const auto* gio = glib::library();
+    if (item.getFullPathName().isEmpty() || gio == nullptr)
         return false;
 
-    GFile* file = g_file_new_for_path (item.getFullPathName().toRawUTF8());
+    GFile* file = gio->g_file_new_for_path (item.getFullPathName().toRawUTF8());
     GError* error = nullptr;
-    const bool moved = g_file_trash (file, nullptr, &error) != FALSE;
+    const bool moved = gio->g_file_trash (file, nullptr, &error) != FALSE;
     if (error != nullptr)
-        g_error_free (error);
-    g_object_unref (file);
+        gio->g_error_free (error);
+    gio->g_object_unref (file);
     return moved;
 }
 

@@ -145,7 +145,7 @@ struct SignalRecorder
 {
     SignalRecorder()
     {
-        connection = links::connectPrivately (G_BUS_TYPE_SESSION);
+        connection = links::connectPrivately (*glib::library(), G_BUS_TYPE_SESSION); // GIO is linked here
         subscription = g_dbus_connection_signal_subscribe (connection, nullptr, "org.freedesktop.DBus.Properties",
             "PropertiesChanged", "/org/mpris/MediaPlayer2", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
         // A round trip after the match rule was sent: the bus has it before anything is emitted.

@@ -1,14 +1,9 @@
 #include "engine/VideoAudio.h"
 
+#include "model/FFmpegLibrary.h"
 #include "model/SharedFormatManager.h"
 #include "tests/support/MediaFixtures.h"
 #include "tests/support/TestFiles.h"
-
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 #include <cmath>
 #include <cstring>
@@ -67,12 +62,16 @@ struct Probe
 Probe probe (const juce::File& file)
 {
     Probe result;
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input (&context, file.getFullPathName().toRawUTF8(), nullptr, nullptr) < 0)
+    const auto* library = ffmpeg::library();
+    if (library == nullptr)
         return result;
-    if (avformat_find_stream_info (context, nullptr) >= 0)
+    const auto& av = *library;
+    AVFormatContext* context = nullptr;
+    if (av.avformat_open_input (&context, file.getFullPathName().toRawUTF8(), nullptr, nullptr) < 0)
+        return result;
+    if (av.avformat_find_stream_info (context, nullptr) >= 0)
     {
-        const int index = av_find_best_stream (context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        const int index = av.av_find_best_stream (context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (index >= 0)
         {
             const AVStream* stream = context->streams[index];
@@ -82,21 +81,21 @@ Probe probe (const juce::File& file)
             const auto base = av_q2d (stream->time_base);
             result.start = stream->start_time == AV_NOPTS_VALUE ? 0.0 : (double) stream->start_time * base;
             result.duration = (double) context->duration / AV_TIME_BASE;
-            AVPacket* packet = av_packet_alloc();
-            while (av_read_frame (context, packet) >= 0)
+            AVPacket* packet = av.av_packet_alloc();
+            while (av.av_read_frame (context, packet) >= 0)
             {
                 const bool found = packet->stream_index == index;
                 if (found)
                     result.firstPacket.assign (packet->data, packet->data + packet->size);
-                av_packet_unref (packet);
+                av.av_packet_unref (packet);
                 if (found)
                     break;
             }
-            av_packet_free (&packet);
+            av.av_packet_free (&packet);
             result.ok = true;
         }
     }
-    avformat_close_input (&context);
+    av.avformat_close_input (&context);
     return result;
 }
 

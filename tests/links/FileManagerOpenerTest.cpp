@@ -1,5 +1,6 @@
 #include "links/FileManagerOpener.h"
 #include "links/PrivateBus.h"
+#include "tests/support/FakeXdgOpen.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/TestFiles.h"
 
@@ -15,6 +16,7 @@ namespace
 {
 
 using links::FileManagerResult;
+using test::FakeXdgOpen;
 
 /** CTest runs these under dbus-run-session ("private") and with an unreachable session bus
     ("none"); anywhere else they would reach the user's own desktop, so they skip. */
@@ -22,40 +24,6 @@ bool busIs (const char* kind)
 {
     return juce::SystemStats::getEnvironmentVariable ("ORVANTHE_TEST_BUS", {}) == kind;
 }
-
-/** A fake xdg-open first on the PATH that writes its arguments into a file, one a line. Set
-    before the test starts any bus connection: nothing else reads the environment then. */
-struct FakeXdgOpen
-{
-    explicit FakeXdgOpen (const test::TempFolder& temp)
-        : bin (temp / "bin")
-        , arguments (temp / "xdg-open.args")
-    {
-        bin.createDirectory();
-        const auto script = bin.getChildFile ("xdg-open");
-        const auto target = arguments.getFullPathName();
-        // Written whole, then renamed, so the test never reads half of it.
-        script.replaceWithText (
-            "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + target + ".part'\nmv '" + target + ".part' '" + target + "'\n",
-            false, false, "\n");
-        script.setExecutePermission (true);
-        path = std::make_unique<test::ScopedEnvironmentVariable> (
-            "PATH", bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"));
-    }
-
-    /** What the fake was called with; waits generously for it to run. */
-    juce::StringArray calledWith() const
-    {
-        for (int i = 0; i < 2000 && ! arguments.existsAsFile(); ++i)
-            juce::Thread::sleep (10);
-        juce::StringArray lines;
-        lines.addLines (arguments.loadFileAsString().trimEnd());
-        return lines;
-    }
-
-    juce::File bin, arguments;
-    std::unique_ptr<test::ScopedEnvironmentVariable> path;
-};
 
 /** The file a file:// URI names, decoded the way a file manager decodes it. */
 juce::String pathOf (const juce::String& uri)
@@ -75,7 +43,7 @@ class FakeFileManager
 public:
     FakeFileManager()
     {
-        connection = links::connectPrivately (G_BUS_TYPE_SESSION);
+        connection = links::connectPrivately (*glib::library(), G_BUS_TYPE_SESSION); // GIO is linked here
         if (connection == nullptr)
             return;
 

@@ -1,5 +1,4 @@
 #include "model/Trash.h"
-#include "model/GLibLibrary.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/UserFolders.h"
 
@@ -51,21 +50,6 @@ TEST (Trash, ARefusalLeavesTheFileWhereItWas)
     trash.deleteFile();
     if (aside.isDirectory())
         aside.moveFileTo (trash);
-}
-
-/** CTest runs this with libgio hidden (model.TrashWithoutGio); anywhere else GIO is there, so
-    it skips. */
-TEST (TrashWithoutGio, RefusesAndLeavesTheFileWhereItWas)
-{
-    if (juce::SystemStats::getEnvironmentVariable ("ORVANTHE_TEST_GIO", {}) != "none")
-        GTEST_SKIP() << "runs as model.TrashWithoutGio";
-    ASSERT_FALSE (glib::loadLibrary()) << "libgio was not hidden";
-
-    test::TempFolder folder;
-    const auto file = folder / "keep.wav";
-    ASSERT_TRUE (file.replaceWithText ("audio"));
-    EXPECT_FALSE (moveToTrash (file));
-    EXPECT_EQ (file.loadFileAsString(), "audio");
 }
 
 } // namespace

@@ -3,12 +3,10 @@
 #include "app/AboutWindow.h"
 #include "look/AppFonts.h"
 #include "app/CommandLineFiles.h"
-#include "app/FirstFrameMemory.h"
 #include "app/MainComponent.h"
 #include "app/MediaKeys.h"
 #include "app/Updater.h"
 #include "app/WindowAppearance.h"
-#include "app/WindowPlacement.h"
 #include "engine/AudioOutput.h"
 #include "model/LibraryStore.h"
 
@@ -17,21 +15,6 @@
 
 namespace orvanthe
 {
-namespace
-{
-    /** Room for the main window's first frame on `display`, in bytes. JUCE's image of that frame
-        can be a few rows taller than the window (by the menu bar's height on a display without a
-        window manager). */
-    std::size_t firstFrameBytes (const juce::Displays::Display& display)
-    {
-        constexpr int spareRows = 64;
-        constexpr std::size_t bytesPerPixel = 4;
-        const auto saved = parseWindowPlacement (readWindowStateText (MainWindow::placementFile()));
-        const auto size = firstFrameSize (saved, display.userArea, display.totalArea, display.scale);
-        return (std::size_t) size.x * (std::size_t) (size.y + spareRows) * bytesPerPixel;
-    }
-} // namespace
-
 OrvantheApplication::~OrvantheApplication()
 {
     mainWindow = nullptr;
@@ -77,19 +60,18 @@ void OrvantheApplication::initialise (const juce::String&)
         [] { return std::make_unique<LibraryStore> (LibraryStore::optionsForThisRun()); });
     auto families = std::async (std::launch::async, &AppFonts::installedPreferredFamilies);
     // Without a display JUCE has no screen to place a window on, and would crash doing so.
-    const auto* screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    if (screen == nullptr)
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
         std::cerr << "Orvanthe needs a graphical display, and none could be opened (is DISPLAY set?)." << std::endl;
         setApplicationReturnValue (1);
         quit();
         return;
     }
-    // Faulted in while the window is built, instead of page by page in its first paint.
-    FirstFrameMemory::prepare (firstFrameBytes (*screen));
     AppFonts::registerBundledFonts (families.get());
     lookAndFeel = std::make_unique<OrvantheLookAndFeel>();
-    lookAndFeel->setCompositingManager (compositingManagerWindow());
+    // JUCE makes a window with transparent corners only from shared-memory images, which it is
+    // built without (CMakeLists.txt): without them such a window shows stale memory in its corners.
+    lookAndFeel->setCompositingManager (juce::Desktop::canUseSemiTransparentWindows() ? compositingManagerWindow() : 0);
     juce::Desktop::getInstance().setDefaultLookAndFeel (lookAndFeel.get());
     tooltips = std::make_unique<TooltipKeeper> (
         [look = lookAndFeel.get()] (juce::TooltipWindow& window) { look->preparePopupWindow (window); });
@@ -101,7 +83,6 @@ void OrvantheApplication::initialise (const juce::String&)
     lookAndFeel->applyTheme();
     mainWindow->sendLookAndFeelChange();
     mainWindow->showFirstFrame();
-    FirstFrameMemory::release();
 
     if (Updater::isConfigured())
         Updater::start();

@@ -29,15 +29,6 @@ bool believable (const juce::BorderSize<int>& frame)
 
 } // namespace
 
-juce::Point<int> firstFrameSize (const std::optional<WindowPlacement>& saved, juce::Rectangle<int> userArea,
-    juce::Rectangle<int> totalArea, double scale)
-{
-    const auto window = ! saved ? userArea : saved->fullScreen ? totalArea : saved->bounds;
-    const auto pixels = [scale] (int units) { return juce::roundToInt (units * scale); };
-    return { pixels (std::min (window.getWidth(), totalArea.getWidth())),
-        pixels (std::min (window.getHeight(), totalArea.getHeight())) };
-}
-
 juce::String readWindowStateText (const juce::File& file)
 {
     juce::FileInputStream in (file);

@@ -45,13 +45,6 @@ std::optional<WindowPlacement> parseWindowPlacement (const juce::String& text);
 std::optional<WindowPlacement> fitToDisplays (
     const WindowPlacement& placement, juce::Point<int> minimum, const juce::Array<juce::Rectangle<int>>& userAreas);
 
-/** The size in pixels of the window's first frame on a display with these areas, in its own
-    units, and `scale` pixels to a unit: the saved placement's size, the display's whole area when
-    it was full screen, or on a first start (nothing saved) the user area, which the window then
-    fills. Never larger than the display. */
-juce::Point<int> firstFrameSize (const std::optional<WindowPlacement>& saved, juce::Rectangle<int> userArea,
-    juce::Rectangle<int> totalArea, double scale);
-
 /** The placement in JUCE's window-state form, which `juce::ResizableWindow` restores: it grows
     the bounds by the window's frame, pulls bounds that show less than 32 × 32 pixels on any
     display onto the display they overlap most, and keeps the size limits. */

@@ -137,29 +137,6 @@ TEST (WindowPlacement, FitsTheDisplaysTable)
     EXPECT_FALSE (fitToDisplays (*parseWindowPlacement ("0 0 900 600"), minimum, {}).has_value());
 }
 
-TEST (WindowPlacement, FirstFrameSizeTable)
-{
-    const juce::Rectangle<int> userArea { 0, 27, 1600, 973 }, totalArea { 0, 0, 1600, 1000 };
-    const WindowPlacement kept { false, { 100, 80, 1180, 784 }, std::nullopt };
-    const WindowPlacement full { true, { 100, 80, 1180, 784 }, std::nullopt };
-    const WindowPlacement huge { false, { 0, 0, 90000, 70000 }, std::nullopt };
-    const struct
-    {
-        const char* what;
-        std::optional<WindowPlacement> saved;
-        double scale;
-        juce::Point<int> expected;
-    } cases[] = {
-        { "first start: the user area", std::nullopt, 1.0, { 1600, 973 } },
-        { "the size it was left at", kept, 1.0, { 1180, 784 } },
-        { "full screen: the whole display", full, 1.0, { 1600, 1000 } },
-        { "never beyond the display", huge, 1.0, { 1600, 1000 } },
-        { "in pixels on a scaled display", kept, 2.0, { 2360, 1568 } },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (firstFrameSize (c.saved, userArea, totalArea, c.scale), c.expected) << c.what;
-}
-
 TEST (WindowPlacement, ReadsOnlyTheStartOfAHugeFile)
 {
     test::TempFolder temp;

@@ -87,6 +87,23 @@ pid=""
 [ "$status" -eq 0 ] || { cat "$work/out.log" >&2; fail "exit status $status"; }
 grep -q "Smoke Take" "$document" && grep -q "Second Take" "$document" || fail "the library was not saved"
 
+# The window's memory: no System V segment of the program lets group or others in, and none
+# outlives the program when it is killed. Field 3 of the kernel's list is the mode in octal, 5 the
+# creator's pid.
+segmentsOf() { awk -v creator="$1" 'NR > 1 && $5 == creator' /proc/sysvipc/shm; }
+"$program" > "$work/killed.log" 2>&1 &
+pid=$!
+waitFor 60 findWindow || fail "no window appeared for the kill"
+sleep 1
+open="$(segmentsOf "$pid" | awk 'substr($3, length($3) - 1) != "00"')"
+[ -z "$open" ] || fail "segments open to group or others: $open"
+killed="$pid"
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null || true
+pid=""
+noneLeft() { [ -z "$(segmentsOf "$killed")" ]; }
+waitFor 5 noneLeft || fail "segments left after kill -9: $(segmentsOf "$killed")"
+
 # Without a display it says so and exits, leaving the library as it was. The display named is one
 # that cannot exist: an empty DISPLAY would mean :0 to the program, where another server may run.
 status=0

@@ -57,7 +57,6 @@ PlayerModel::~PlayerModel()
 
     // Jobs poll the token between blocks; waiting without a time-out never kills a thread.
     pool.removeAllJobs (true, -1);
-    fileChooser.reset();
 
     for (auto& step : undoSteps)
         if (step.commit)

@@ -22,7 +22,7 @@
     PlayerModel_Rows.cpp         filteredTracks, sidebarRows, noteRows, sortTracks, time strings
     PlayerModel_Viewer.cpp       notes viewer mode
     PlayerModel_Deletion.cpp     requestDelete, confirmDelete
-    PlayerModel_Import.cpp       open panel, importFiles, the naming sheet's commit and cancel,
+    PlayerModel_Import.cpp       importFiles, the naming sheet's commit and cancel,
                                  deleteExcerptSources
     PlayerModel_SaveSelection.cpp saveRangeAsNewTrack
     PlayerModel_Recording.cpp    system recording control
@@ -45,7 +45,6 @@
 #include "player/SidebarRowItem.h"
 
 #include <juce_events/juce_events.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <functional>
@@ -323,7 +322,6 @@ public:
 
     // Import (PlayerModel_Import.cpp) -----------------------------------------------------
 
-    void presentOpenPanel();
     void importFiles (const std::vector<juce::File>& files, const juce::String& sheetTitle = {},
         const juce::File& companionVideo = {});
     /** The naming sheet's "Add" with its edited rows: copies them into the library. */
@@ -469,7 +467,6 @@ public:
     const std::shared_ptr<JobToken> jobToken = std::make_shared<JobToken>();
     juce::ThreadPool pool { 2 };
     juce::ListenerList<Listener> listeners;
-    std::unique_ptr<juce::FileChooser> fileChooser;
 
 private:
     void timerCallback() override;

@@ -31,7 +31,7 @@ LinkField::LinkField (PlayerModel& m)
     addAndMakeVisible (editor);
 
     cancelButton.setTooltip ("Cancel");
-    cancelButton.onClick = [this] { model.linkCancel.store (true); };
+    cancelButton.onClick = [this] { model.cancelLink(); };
     addChildComponent (cancelButton);
 
     themeChanged();
@@ -125,12 +125,12 @@ void LinkField::mouseDown (const juce::MouseEvent& e)
     auto& m = model;
     const auto [label, enabled] = updateItem (links::tool::find (m.store->root(), m.linkSettings).existsAsFile());
     juce::PopupMenu menu;
-    menu.addItem (label, enabled, false, [&m] {
-        m.updateLinkTool ([&m] (juce::String message) {
-            m.rejectedMessage = message.isEmpty() ? juce::String ("yt-dlp is up to date.") : message;
-            m.sendChangeMessage();
+    menu.addItem (label, enabled, false,
+        [&m]
+        {
+            m.updateLinkTool ([&m] (juce::String message)
+                { m.showStatus (message.isEmpty() ? juce::String ("yt-dlp is up to date.") : message); });
         });
-    });
     juce::Component::SafePointer<LinkField> self (this);
     menu.addItem ("Paste and Go", [self] {
         if (self != nullptr)

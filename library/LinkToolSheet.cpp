@@ -234,7 +234,7 @@ void LinkToolSheet::restoreCancel()
     {
         // Where Cancel is hidden, Escape only closes the sheet: an import it just started goes on.
         if (cancelButton.isVisible())
-            model.linkCancel = true;
+            model.cancelLink();
         model.dismissLinkToolPrompt (tickRow.isVisible() && tickRow.ticked);
     };
 }

@@ -66,11 +66,8 @@ juce::PopupMenu NoteGroupHeaderRow::buildMenu()
                               });
     menu.addSeparator();
     menu.addItem (juce::String::fromUTF8 ("Rename Group\xe2\x80\xa6"), true, false, [&m, g] { m.promptRenameNoteGroup (g); });
-    menu.addItem ("Select Notes", true, false, [&m, g]
-                  {
-                      m.noteSelection = std::set<juce::Uuid> (g.trackIDs.begin(), g.trackIDs.end());
-                      m.sendChangeMessage();
-                  });
+    menu.addItem ("Select Notes", true, false,
+        [&m, g] { m.setNoteSelection (std::set<juce::Uuid> (g.trackIDs.begin(), g.trackIDs.end())); });
     menu.addSeparator();
     menu.addItem ("Ungroup", true, false, [&m, id = g.id]
                   {

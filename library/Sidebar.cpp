@@ -21,13 +21,7 @@ Sidebar::Sidebar (PlayerModel& m, bool recordingAvailable)
     searchBox.setBorder ({});
     searchBox.setIndents (2, 0);
     searchBox.setJustification (juce::Justification::centredLeft);
-    searchBox.onTextChange = [this] {
-        if (searchBox.getText() != model.searchText)
-        {
-            model.searchText = searchBox.getText();
-            model.sendChangeMessage();
-        }
-    };
+    searchBox.onTextChange = [this] { model.setSearchText (searchBox.getText()); };
     searchBox.onReturnKey = [this] { searchBox.giveAwayKeyboardFocus(); };
     searchBox.onEscapeKey = [this] {
         searchBox.setText ({}, true);

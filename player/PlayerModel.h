@@ -125,6 +125,18 @@ public:
         int serial = 0;
     };
 
+    /** The sheets that ask for text or a confirmation (the naming and link sheets have their own
+        cancels). */
+    enum class Prompt
+    {
+        Note,
+        Info,
+        Group,
+        NoteGroup,
+        DeleteTracks,
+        DeleteNote
+    };
+
     enum class NotesArrangement : int
     {
         ByTag = 0,
@@ -155,8 +167,12 @@ public:
     void refreshMissingTracks();
     /** Shows a text in the status line for 8 s unless a newer one replaces it. */
     void showRejected (const juce::String& text);
+    /** Shows a text in the status line until a newer one replaces it. */
+    void showStatus (const juce::String& text);
     /** Pauses (storing the position) before a sheet for typed text opens. */
     void pauseForTyping();
+    /** Closes a sheet without acting on it. */
+    void cancelPrompt (Prompt prompt);
     std::optional<Track> selectedTrack() const;
     /** The loaded audio's length, else the selected track's stored duration, else 0. */
     double duration() const;
@@ -171,6 +187,14 @@ public:
     void persistPosition (std::optional<double> at = std::nullopt);
     /** Stores the mirrored player settings and the playhead into the selected track. */
     void persistTrackState();
+    /** Replaces the library list's selected rows; a given anchor becomes where a Shift-click
+        range starts, else the anchor stays. */
+    void setSidebarSelection (std::set<juce::Uuid> trackIds, std::optional<juce::Uuid> anchor = std::nullopt);
+    /** Adds the track to the library list's selected rows, as the anchor, or takes it away. */
+    void toggleSidebarSelection (const juce::Uuid& trackId);
+    /** The notes list's counterparts of the two above. */
+    void setNoteSelection (std::set<juce::Uuid> noteIds, std::optional<juce::Uuid> anchor = std::nullopt);
+    void toggleNoteSelection (const juce::Uuid& noteId);
 
     // Transport and silence trimming (PlayerModel_Transport.cpp) -------------------------
 
@@ -178,6 +202,8 @@ public:
     void stopPressed();
     void seekTo (double seconds);
     void seekBy (double seconds);
+    /** Seeks to `seconds`; while playing, a stop then returns to `start` (within the track). */
+    void seekAndMarkStart (double seconds, double start);
     double trimmedStart() const;
     double trimmedEnd() const;
     /** The audible part of the selected track from its peaks; (0, duration) without peaks. */
@@ -197,7 +223,15 @@ public:
     void panWaveform (double dx, double width);
     void smartZoomWaveform();
     double zoomFraction() const;
+    /** The inverse of zoomFraction: 0 shows the whole track, 1 the shortest span, around the playhead. */
+    void setZoomFraction (double fraction);
+    void zoomToFit();
     void followPlayhead();
+    /** The reference keyboard's geometry, from the key strip as it is laid out; the scroll is
+        kept within the new limit. */
+    void setKeyboardGeometry (std::function<double (double)> pitchToX, double viewWidth, double scrollMax);
+    /** Scrolls the reference keyboard, within 0 and keyboardScrollMax. */
+    void scrollKeyboard (double scroll);
 
     // Speed, pitch, channels and EQ (PlayerModel_Sound.cpp) -------------------------------
 
@@ -211,6 +245,7 @@ public:
     void setChannelBlend (double blend);
     EQSettings eq() const;
     void updateEQBand (const EQBand& band);
+    void setHoveredEQBand (std::optional<int> band);
     void resetEQ();
 
     // Loop (PlayerModel_Loop.cpp) ---------------------------------------------------------
@@ -237,6 +272,8 @@ public:
     void setHeatmapEnabled (bool enabled);
     void setVideoVisible (bool visible);
     void setVideoFrame (const VideoFrame& frame);
+    /** The selected track's video cannot be shown; selecting another track forgets it. */
+    void markVideoFailed();
     void setStopPausesInPlace (bool inPlace);
 
     // Heat map (PlayerModel_HeatMap.cpp) --------------------------------------------------
@@ -260,7 +297,8 @@ public:
 
     void promptSaveSelectionAsNote();
     void promptRenameNote (const Note& note);
-    void commitNotePrompt();
+    /** The note sheet's "Save" with its fields. */
+    void commitNotePrompt (const juce::String& name, const juce::String& tags);
     void updateNoteToLoop (const Note& note);
     void applyNote (const Note& note);
     void deleteNote (const Note& note);
@@ -268,6 +306,8 @@ public:
     void setNoteColor (int colorLabel, const juce::Uuid& noteId);
     std::optional<Note> noteTargetedForDeletion() const;
     void requestDeleteNote (const Note& note);
+    /** The note deletion sheet's "Delete". */
+    void confirmNoteDelete();
     /** The query is trimmed and lower-cased by the caller. */
     static bool noteMatches (const Note& note, const juce::String& query);
     static std::vector<juce::String> parseTags (const juce::String& text);
@@ -281,17 +321,21 @@ public:
     // Track information and groups (PlayerModel_TrackInfo.cpp) ----------------------------
 
     void promptEditInfo (const Track& track);
-    void commitInfoPrompt();
+    /** The information sheet's "Save" with its fields; nothing when it was opened for another track. */
+    void commitInfoPrompt (const InfoPrompt& edited);
     void setColorLabel (int colorLabel, const juce::Uuid& trackId);
     std::set<juce::Uuid> actionTargets (const juce::Uuid& rowId) const;
+    /** Selects the tracks and asks for the name of a new group of them. */
     void promptNewGroup (const std::set<juce::Uuid>& trackIds);
     void promptRenameGroup (const ItemGroup& group);
-    void commitGroupPrompt();
+    void commitGroupPrompt (const juce::String& name);
     void setGroupColor (int colorLabel, const juce::Uuid& groupId);
     void toggleCollapsed (const ItemGroup& group);
     void removeFromGroup (const std::set<juce::Uuid>& trackIds);
+    /** Selects the selected track's notes and asks for the name of a new group of them. */
+    void promptNewNoteGroup (const std::set<juce::Uuid>& noteIds);
     void promptRenameNoteGroup (const ItemGroup& group);
-    void commitNoteGroupPrompt();
+    void commitNoteGroupPrompt (const juce::String& name);
     void setNoteGroupColor (int colorLabel, const juce::Uuid& noteGroupId);
     void toggleNoteGroupCollapsed (const ItemGroup& group);
 
@@ -303,6 +347,9 @@ public:
     std::vector<SidebarRowItem> sidebarRows() const;
     std::vector<NoteRowItem> noteRows() const;
     void sortTracks (LibraryStore::SortKey key);
+    /** The library list's and the notes list's filters, as typed. */
+    void setSearchText (const juce::String& text);
+    void setNoteSearchText (const juce::String& text);
     /** "m:ss"; "0:00" for a negative or non-finite value. */
     static juce::String timeString (double seconds);
     /** "m:ss.t"; "0:00.0" for a negative or non-finite value. */
@@ -311,6 +358,7 @@ public:
     // Notes viewer (PlayerModel_Viewer.cpp) -----------------------------------------------
 
     void setNotesViewerOpen (bool open);
+    void setNotesArrangement (NotesArrangement arrangement);
     void playLibraryNote (const juce::Uuid& trackId, const juce::Uuid& noteId);
     void openLibraryNoteInPlayer (const juce::Uuid& trackId, const juce::Uuid& noteId);
     bool isPlayingNote (const juce::Uuid& trackId, const juce::Uuid& noteId) const;
@@ -344,6 +392,8 @@ public:
     // Link import (PlayerModel_Links.cpp) -------------------------------------------------
 
     void setLinkStatus (const juce::String& text, double progress);
+    /** Asks the running link import or tool step to stop. */
+    void cancelLink();
     juce::String linkStatusLine() const;
     void importLink (const juce::String& url);
     void routePageLink (const juce::String& url);

@@ -21,6 +21,16 @@ template <typename From, typename To> void copyPlayerSettings (const From& from,
     to.channelBlend = from.channelBlend;
 }
 
+/** Adds `id` to a selection as its anchor, or takes it away. */
+void toggleSelected (std::set<juce::Uuid>& selection, std::optional<juce::Uuid>& anchor, const juce::Uuid& id)
+{
+    if (selection.erase (id) == 0)
+    {
+        selection.insert (id);
+        anchor = id;
+    }
+}
+
 } // namespace
 
 void PlayerModel::select (const juce::Uuid& id, std::optional<bool> autoplay)
@@ -295,6 +305,38 @@ void PlayerModel::persistTrackState()
             copyPlayerSettings (*this, t);
             t.lastPosition = playhead;
         });
+}
+
+void PlayerModel::setSidebarSelection (std::set<juce::Uuid> trackIds, std::optional<juce::Uuid> anchor)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    sidebarSelection = std::move (trackIds);
+    if (anchor)
+        sidebarAnchor = anchor;
+    sendChangeMessage();
+}
+
+void PlayerModel::toggleSidebarSelection (const juce::Uuid& trackId)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    toggleSelected (sidebarSelection, sidebarAnchor, trackId);
+    sendChangeMessage();
+}
+
+void PlayerModel::setNoteSelection (std::set<juce::Uuid> noteIds, std::optional<juce::Uuid> anchor)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    noteSelection = std::move (noteIds);
+    if (anchor)
+        noteAnchor = anchor;
+    sendChangeMessage();
+}
+
+void PlayerModel::toggleNoteSelection (const juce::Uuid& noteId)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    toggleSelected (noteSelection, noteAnchor, noteId);
+    sendChangeMessage();
 }
 
 } // namespace orvanthe

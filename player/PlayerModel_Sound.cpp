@@ -110,6 +110,13 @@ void PlayerModel::updateEQBand (const EQBand& band)
     applyEQ (*this, SoundLimits::withBand (eq(), band));
 }
 
+void PlayerModel::setHoveredEQBand (std::optional<int> band)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (std::exchange (hoveredEQBand, band) != band)
+        sendChangeMessage();
+}
+
 void PlayerModel::resetEQ()
 {
     JUCE_ASSERT_MESSAGE_THREAD

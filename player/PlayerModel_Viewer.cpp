@@ -70,6 +70,13 @@ void PlayerModel::setNotesViewerOpen (bool open)
     sendChangeMessage();
 }
 
+void PlayerModel::setNotesArrangement (NotesArrangement arrangement)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (std::exchange (notesArrangement, arrangement) != arrangement)
+        sendChangeMessage();
+}
+
 void PlayerModel::playLibraryNote (const juce::Uuid& trackId, const juce::Uuid& noteId)
 {
     JUCE_ASSERT_MESSAGE_THREAD

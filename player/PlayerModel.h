@@ -527,6 +527,9 @@ private:
     void reportSaveProblem();
     /** Clears the status line once its time is up; the tick calls it. */
     void expireRejectedMessage();
+    /** The one way a speed reaches the engine: within the speed range, and kept as `speed`.
+        False, and nothing changed, for a value that is not finite. (PlayerModel_Sound.cpp) */
+    bool applySpeed (double newSpeed);
     /** Persistence of positions and settings is off while the notes viewer is open or restoring. */
     bool persistenceSuspended() const;
     /** A span set and shorter than the trimmed length by more than a millisecond. */

@@ -85,7 +85,7 @@ void PlayerModel::select (const juce::Uuid& id, std::optional<bool> autoplay)
         return;
     }
 
-    engine.setSpeed (juce::jlimit (0.25, 2.0, speed));
+    applySpeed (speed);
     engine.setPitchCents (juce::jlimit (-2400, 2400, semitones * 100 + cents));
     engine.setMonoSum (monoSum);
     engine.setChannelBlend (juce::jlimit (-1.0, 1.0, channelBlend));

@@ -26,15 +26,23 @@ void applyEQ (PlayerModel& model, const EQSettings& settings)
 
 } // namespace
 
-void PlayerModel::setSpeed (double newSpeed)
+bool PlayerModel::applySpeed (double newSpeed)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
     const auto limited = SoundLimits::speed (newSpeed);
     if (! limited)
-        return;
+        return false;
 
     speed = *limited;
     engine.setSpeed (speed);
+    return true;
+}
+
+void PlayerModel::setSpeed (double newSpeed)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! applySpeed (newSpeed))
+        return;
+
     persistTrackState();
     sendChangeMessage();
 }

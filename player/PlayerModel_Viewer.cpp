@@ -24,9 +24,8 @@ void PlayerModel::setNotesViewerOpen (bool open)
         snapshot = PlayerSnapshot { selectedTrackID, sidebarSelection, sidebarAnchor, activeNoteId, noteSelection,
             viewStart, viewSpan };
         notesViewerOpen = true;
-        speed = viewerSpeed;
+        applySpeed (viewerSpeed);
         monoSum = viewerMonoSum;
-        engine.setSpeed (speed);
         engine.setMonoSum (monoSum);
         sendChangeMessage();
         return;
@@ -60,9 +59,8 @@ void PlayerModel::setNotesViewerOpen (bool open)
         releaseTrack();
         sidebarSelection.clear();
         activeNoteId.reset();
-        speed = 1.0;
+        applySpeed (1.0);
         monoSum = false;
-        engine.setSpeed (speed);
         engine.setMonoSum (monoSum);
     }
 

@@ -83,8 +83,9 @@ ControlBar::ControlBar (PlayerModel& playerModel, bool isCompact)
 
     addAndMakeVisible (tortoiseGlyph);
     addAndMakeVisible (hareGlyph);
-    speedSlider.setTooltip (juce::CharPointer_UTF8 ("Speed: 25\xe2\x80\x93"
-                                                    "200%"));
+    speedSlider.setTooltip ("Speed: " + juce::String (juce::roundToInt (SpeedRange::slowest * 100.0))
+        + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x93"))
+        + juce::String (juce::roundToInt (SpeedRange::fastest * 100.0)) + "%");
     speedSlider.onChange = [this] (double v) { model.setSpeed (v / 100.0); };
     addAndMakeVisible (speedSlider);
 
@@ -185,7 +186,7 @@ void ControlBar::refresh()
     speedReadout.setText (juce::String (percent) + "%");
     for (size_t i = 0; i < presetButtons.size(); ++i)
         presetButtons[i]->toggled = percent == presets[i];
-    setSliderValue (speedSlider, juce::jlimit (25.0, 200.0, model.speed * 100.0));
+    setSliderValue (speedSlider, model.speed * 100.0);
 
     semitoneReadout.setText (juce::String::formatted ("%+d st", model.semitones));
     centsReadout.setText (

@@ -147,6 +147,9 @@ TEST (ControlBarTest, SpeedReadoutRoundsHalvesAwayAndLightsOnlyItsPreset)
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ (bar.presetButtons[(size_t) i]->toggled, i == c.lit) << c.text << " preset " << i;
     }
+    EXPECT_EQ (bar.speedSlider.getTooltip(),
+        juce::String (juce::CharPointer_UTF8 ("Speed: 25\xe2\x80\x93"
+                                              "200%")));
 }
 
 TEST (ControlBarTest, PitchSlidersRoundHalvesAwayFromZero)

@@ -80,7 +80,7 @@ int SmallButton::preferredWidth() const
 {
     if (fixedWidth > 0)
         return fixedWidth;
-    return (int) std::ceil (AppFonts::font (10.0f, AppFonts::Weight::Medium).getStringWidthFloat (text)) + 16;
+    return AppFonts::textWidth (text, 10.0f, AppFonts::Weight::Medium) + 16;
 }
 
 void SmallButton::paint (juce::Graphics& g)

@@ -11,14 +11,9 @@ namespace orvanthe
 namespace
 {
 
-int textWidth (const juce::String& text, float size, AppFonts::Weight weight)
-{
-    return (int) std::ceil (AppFonts::font (size, weight).getStringWidthFloat (text));
-}
-
 int pillWidth (const juce::String& text)
 {
-    return textWidth (text, 10.0f, AppFonts::Weight::Bold) + 26;
+    return AppFonts::textWidth (text, 10.0f, AppFonts::Weight::Bold) + 26;
 }
 
 /** x of a block `blockWidth` wide in a slice: centred, overhanging equally, when the slice is narrower. */
@@ -410,7 +405,7 @@ void ControlBar::layoutSpeedPitch (juce::Rectangle<int> area)
     semitoneSlider.setBounds (semis.getX() + 16, line, juce::jmax (0, semis.getWidth() - 32), 16);
 
     bubbleAndReset (cents, centsReadout, fineTuneReset);
-    const int fineWidth = textWidth (fineLabel.text, 9.0f, AppFonts::Weight::Regular) + 2;
+    const int fineWidth = AppFonts::textWidth (fineLabel.text, 9.0f, AppFonts::Weight::Regular) + 2;
     fineLabel.setBounds (cents.getX(), line, fineWidth, 16);
     centsSlider.setBounds (cents.getX() + fineWidth + 6, line, juce::jmax (0, cents.getWidth() - fineWidth - 6), 16);
 }

@@ -14,18 +14,6 @@ NoteGroupHeaderRow::NoteGroupHeaderRow (PlayerModel& m, const ItemGroup& g) : gr
 
 NoteGroupHeaderRow::~NoteGroupHeaderRow() = default;
 
-void NoteGroupHeaderRow::mouseEnter (const juce::MouseEvent&)
-{
-    hovered = true;
-    repaint();
-}
-
-void NoteGroupHeaderRow::mouseExit (const juce::MouseEvent&)
-{
-    hovered = false;
-    repaint();
-}
-
 void NoteGroupHeaderRow::mouseUp (const juce::MouseEvent& e)
 {
     if (e.mods.isPopupMenu() || e.getNumberOfClicks() > 1 || e.mouseWasDraggedSinceMouseDown())

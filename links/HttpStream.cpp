@@ -58,11 +58,6 @@ bool isLoopbackHost (const juce::String& host)
 }
 } // namespace
 
-bool isLoopbackUrl (const juce::String& url)
-{
-    return isLoopbackHost (partsOf (url).host);
-}
-
 struct HttpStream::Transfer
 {
     CURL* easy = nullptr;

@@ -65,7 +65,7 @@ void GroupHeaderRow::paint (juce::Graphics& g)
 {
     const int w = getWidth();
     const int h = getHeight();
-    g.fillAll (hovered ? Theme::hover() : Theme::windowBackground());
+    g.fillAll (hover ? Theme::hover() : Theme::windowBackground());
 
     if (group.colorLabel >= 1 && group.colorLabel <= 8)
     {

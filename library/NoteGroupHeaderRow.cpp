@@ -68,7 +68,7 @@ juce::PopupMenu NoteGroupHeaderRow::buildMenu()
 void NoteGroupHeaderRow::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
-    g.fillAll (hovered ? Theme::hover() : Theme::windowBackground());
+    g.fillAll (hover ? Theme::hover() : Theme::windowBackground());
 
     if (group.colorLabel >= 1 && group.colorLabel <= (int) Theme::trackColorHexes.size())
     {

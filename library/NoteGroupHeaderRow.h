@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/HoverRow.h"
+#include "look/HoverComponent.h"
 #include "player/PlayerModel.h"
 
 namespace orvanthe
@@ -9,7 +9,7 @@ namespace orvanthe
 /** The header of a note group in the notes panel, 22 px high: a single click collapses or
     expands the group after the double-click time, a double-click renames it, a popup click
     opens the group menu. Message thread only; the delayed toggle holds the row only weakly. */
-class NoteGroupHeaderRow : public HoverRow
+class NoteGroupHeaderRow : public HoverComponent
 {
 public:
     NoteGroupHeaderRow (PlayerModel& model, const ItemGroup& group);

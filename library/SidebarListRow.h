@@ -1,14 +1,14 @@
 #pragma once
 
-#include "library/HoverRow.h"
 #include "library/SidebarList.h"
+#include "look/HoverComponent.h"
 
 namespace orvanthe
 {
 
 /** What both rows of the library list share: the hover wash, the popup click that opens the
     row's menu, and the press and drag the list carries out. Message thread only. */
-class SidebarListRow : public HoverRow, public juce::SettableTooltipClient
+class SidebarListRow : public HoverComponent, public juce::SettableTooltipClient
 {
 public:
     SidebarListRow (SidebarList& list, SidebarDragItem dragItem);

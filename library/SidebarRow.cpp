@@ -83,8 +83,9 @@ void SidebarRow::paint (juce::Graphics& g)
 
     g.fillAll (Theme::surface());
     g.fillAll (current ? Theme::selected()
-                       : selected ? Theme::selected().withAlpha ((juce::uint8) 0x73)
-                                  : hovered ? Theme::hover() : Theme::surface());
+            : selected ? Theme::selected().withAlpha ((juce::uint8) 0x73)
+            : hover    ? Theme::hover()
+                       : Theme::surface());
 
     if (track.colorLabel >= 1 && track.colorLabel <= 8)
     {

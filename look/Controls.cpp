@@ -39,17 +39,10 @@ juce::Rectangle<float> drawCircle (juce::Graphics& g, const juce::Component& c, 
 
 FlatButtonBase::~FlatButtonBase() = default;
 
-void FlatButtonBase::mouseEnter (const juce::MouseEvent&)
+void FlatButtonBase::mouseExit (const juce::MouseEvent& e)
 {
-    hover = true;
-    repaint();
-}
-
-void FlatButtonBase::mouseExit (const juce::MouseEvent&)
-{
-    hover = false;
     pressed = false;
-    repaint();
+    HoverComponent::mouseExit (e);
 }
 
 void FlatButtonBase::mouseDown (const juce::MouseEvent& e)

@@ -21,9 +21,20 @@ template <typename From, typename To> void copyPlayerSettings (const From& from,
     to.channelBlend = from.channelBlend;
 }
 
-/** Adds `id` to a selection as its anchor, or takes it away. */
+/** Replaces a list's selection; a given anchor replaces the list's. */
+void replaceSelection (std::set<juce::Uuid>& selection, std::optional<juce::Uuid>& anchor, std::set<juce::Uuid> ids,
+    std::optional<juce::Uuid> newAnchor)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    selection = std::move (ids);
+    if (newAnchor)
+        anchor = newAnchor;
+}
+
+/** Adds `id` to a list's selection as its anchor, or takes it away. */
 void toggleSelected (std::set<juce::Uuid>& selection, std::optional<juce::Uuid>& anchor, const juce::Uuid& id)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (selection.erase (id) == 0)
     {
         selection.insert (id);
@@ -309,32 +320,24 @@ void PlayerModel::persistTrackState()
 
 void PlayerModel::setSidebarSelection (std::set<juce::Uuid> trackIds, std::optional<juce::Uuid> anchor)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-    sidebarSelection = std::move (trackIds);
-    if (anchor)
-        sidebarAnchor = anchor;
-    sendChangeMessage();
-}
-
-void PlayerModel::toggleSidebarSelection (const juce::Uuid& trackId)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    toggleSelected (sidebarSelection, sidebarAnchor, trackId);
+    replaceSelection (sidebarSelection, sidebarAnchor, std::move (trackIds), anchor);
     sendChangeMessage();
 }
 
 void PlayerModel::setNoteSelection (std::set<juce::Uuid> noteIds, std::optional<juce::Uuid> anchor)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-    noteSelection = std::move (noteIds);
-    if (anchor)
-        noteAnchor = anchor;
+    replaceSelection (noteSelection, noteAnchor, std::move (noteIds), anchor);
+    sendChangeMessage();
+}
+
+void PlayerModel::toggleSidebarSelection (const juce::Uuid& trackId)
+{
+    toggleSelected (sidebarSelection, sidebarAnchor, trackId);
     sendChangeMessage();
 }
 
 void PlayerModel::toggleNoteSelection (const juce::Uuid& noteId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
     toggleSelected (noteSelection, noteAnchor, noteId);
     sendChangeMessage();
 }

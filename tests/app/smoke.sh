@@ -86,9 +86,10 @@ pid=""
 [ "$status" -eq 0 ] || { cat "$work/out.log" >&2; fail "exit status $status"; }
 grep -q "Smoke Take" "$document" && grep -q "Second Take" "$document" || fail "the library was not saved"
 
-# Without a display it says so and exits, leaving the library as it was.
+# Without a display it says so and exits, leaving the library as it was. An empty DISPLAY means
+# :0 to JUCE, where another test's X server may be running; no server takes so high a number.
 status=0
-DISPLAY= timeout 30 "$program" > "$work/no-display.log" 2>&1 || status=$?
+DISPLAY=:65534 timeout 30 "$program" > "$work/no-display.log" 2>&1 || status=$?
 [ "$status" -eq 1 ] || { cat "$work/no-display.log" >&2; fail "exit status $status without a display"; }
 grep -q "needs a graphical display" "$work/no-display.log" || fail "no message without a display"
 grep -q "Second Take" "$document" || fail "the library changed without a display"

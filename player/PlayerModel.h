@@ -3,14 +3,16 @@
 /*  The player model is split over several files by concern:
 
     PlayerModel.cpp              construction, destruction, tick, notifications, job token,
-                                 pauseForTyping, refreshMissingTracks, selectedTrack, duration,
-                                 showRejected (the status line)
+                                 pauseForTyping, cancelPrompt, refreshMissingTracks, selectedTrack,
+                                 duration, showRejected and showStatus (the status line)
     PlayerModel_Selection.cpp    select, selectAdjacentTrack, selectAdjacentNote, persistPosition,
-                                 persistTrackState, the peaks and pyramid jobs
-    PlayerModel_Transport.cpp    togglePlayPause, stopPressed, seekTo, seekBy, trimmedStart,
-                                 trimmedEnd, silenceTrim, advanceAfterTrackEnd, setTrimStart/EndSilence
+                                 persistTrackState, the lists' selections, the peaks and pyramid jobs
+    PlayerModel_Transport.cpp    togglePlayPause, stopPressed, seekTo, seekBy, seekAndMarkStart,
+                                 trimmedStart, trimmedEnd, silenceTrim, advanceAfterTrackEnd,
+                                 setTrimStart/EndSilence
     PlayerModel_Viewport.cpp     effectiveViewSpan/Start, zoomWaveform, keyboardZoom, panWaveform,
-                                 smartZoomWaveform, zoomFraction, followPlayhead
+                                 smartZoomWaveform, zoomFraction, setZoomFraction, zoomToFit,
+                                 followPlayhead, the reference keyboard's geometry and scroll
     PlayerModel_Sound.cpp        speed, pitch, channel and EQ commands
     PlayerModel_Loop.cpp         loop commands and pushLoopToEngine
     PlayerModel_Settings.cpp     application settings (volume, panels, dark mode, video, pausing in place)
@@ -19,7 +21,8 @@
     PlayerModel_Notes.cpp        notes, note prompts, parseTags, noteMatches, allNoteTags
     PlayerModel_Undo.cpp         pushUndo, undoLast
     PlayerModel_TrackInfo.cpp    track information, colour labels, track groups and note groups
-    PlayerModel_Rows.cpp         filteredTracks, sidebarRows, noteRows, sortTracks, time strings
+    PlayerModel_Rows.cpp         filteredTracks, sidebarRows, noteRows, sortTracks, the search texts,
+                                 time strings
     PlayerModel_Viewer.cpp       notes viewer mode
     PlayerModel_Deletion.cpp     requestDelete, confirmDelete
     PlayerModel_Import.cpp       importFiles, the naming sheet's commit and cancel,
@@ -59,8 +62,8 @@ namespace orvanthe
 
 /** The application's single model and controller: it owns the library store, the audio engine,
     the recorder, the tone player, the undo history and a pool of two workers; it holds the
-    selection, transport, loop, viewport, panel and prompt state that the views read (all public),
-    and carries out the user's commands.
+    selection, transport, loop, viewport, panel and prompt state that the views read (all public;
+    they change it only through the model's functions), and carries out the user's commands.
 
     Threads: every member and operation belongs to the message thread. Pool jobs read only what
     they captured by value and the shared `jobToken` (atomics); their results come back through
@@ -485,7 +488,7 @@ public:
     double viewerSpeed = 1.0;
     bool viewerMonoSum = false;
 
-    // Reference keyboard geometry, written by the key strip
+    // Reference keyboard geometry, set by the key strip through setKeyboardGeometry
     std::function<double (double)> keyboardPitchToX;
     double keyboardViewWidth = 0.0;
     double keyboardScroll = 0.0;

@@ -173,7 +173,7 @@ bool MainComponent::handleKey (const juce::KeyPress& key, PointerArea area)
         }
         if (isLetter (key, 'O'))
         {
-            m.presentOpenPanel();
+            sidebar->presentOpenPanel();
             return true;
         }
         if (isLetter (key, 'Z'))

@@ -1,5 +1,6 @@
 #include "engine/AudioEngine.h"
 
+#include "engine/SpeedRange.h"
 #include "model/SharedFormatManager.h"
 
 #include <algorithm>
@@ -393,7 +394,7 @@ void AudioEngine::setSpeed (double newSpeed)
     if (! std::isfinite (newSpeed))
         return;
 
-    const double clamped = juce::jlimit (0.25, 2.0, newSpeed);
+    const double clamped = juce::jlimit (SpeedRange::slowest, SpeedRange::fastest, newSpeed);
 
     if (clamped == speed)
         return;

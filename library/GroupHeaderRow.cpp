@@ -54,10 +54,8 @@ void GroupHeaderRow::showContextMenu()
     });
     menu.addSeparator();
     menu.addItem (juce::String (juce::CharPointer_UTF8 ("Rename Group\xe2\x80\xa6")), [&m, copy] { m.promptRenameGroup (copy); });
-    menu.addItem ("Select Tracks", [&m, copy] {
-        m.sidebarSelection = std::set<juce::Uuid> (copy.trackIDs.begin(), copy.trackIDs.end());
-        m.sendChangeMessage();
-    });
+    menu.addItem ("Select Tracks",
+        [&m, copy] { m.setSidebarSelection (std::set<juce::Uuid> (copy.trackIDs.begin(), copy.trackIDs.end())); });
     menu.addSeparator();
     menu.addItem ("Ungroup", [&m, id = group.id] { m.store->ungroup (id); });
     menu.showMenuAsync (Menus::atMouse());
@@ -67,7 +65,7 @@ void GroupHeaderRow::paint (juce::Graphics& g)
 {
     const int w = getWidth();
     const int h = getHeight();
-    g.fillAll (hovered ? Theme::hover() : Theme::windowBackground());
+    g.fillAll (hover ? Theme::hover() : Theme::windowBackground());
 
     if (group.colorLabel >= 1 && group.colorLabel <= 8)
     {

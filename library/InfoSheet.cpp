@@ -34,22 +34,12 @@ InfoSheet::InfoSheet (PlayerModel& playerModel)
         swatches.push_back (std::move (swatch));
     }
 
-    onPrimary = [this]
+    onPrimary = [this, trackId = prompt.trackId]
     {
-        if (! model.infoPrompt)
-            return;
-        model.infoPrompt->title = songField.editor.getText();
-        model.infoPrompt->soloist = soloistField.editor.getText();
-        model.infoPrompt->instrument = instrumentField.editor.getText();
-        model.infoPrompt->year = yearField.editor.getText();
-        model.infoPrompt->colorLabel = colour;
-        model.commitInfoPrompt();
+        model.commitInfoPrompt ({ trackId, songField.editor.getText(), soloistField.editor.getText(),
+            instrumentField.editor.getText(), yearField.editor.getText(), colour });
     };
-    onCancel = [this]
-    {
-        model.infoPrompt.reset();
-        model.sendChangeMessage();
-    };
+    onCancel = [this] { model.cancelPrompt (PlayerModel::Prompt::Info); };
 }
 
 InfoSheet::~InfoSheet() = default;

@@ -31,7 +31,7 @@ LinkField::LinkField (PlayerModel& m)
     addAndMakeVisible (editor);
 
     cancelButton.setTooltip ("Cancel");
-    cancelButton.onClick = [this] { model.linkCancel.store (true); };
+    cancelButton.onClick = [this] { model.cancelLink(); };
     addChildComponent (cancelButton);
 
     themeChanged();
@@ -65,8 +65,7 @@ void LinkField::refresh()
         else
         {
             editor.giveAwayKeyboardFocus();
-            shownProgress = peakProgress = 0.0;
-            drawnProgress = -1.0;
+            rail = {};
             startTimer (33);
         }
     }
@@ -125,12 +124,12 @@ void LinkField::mouseDown (const juce::MouseEvent& e)
     auto& m = model;
     const auto [label, enabled] = updateItem (links::tool::find (m.store->root(), m.linkSettings).existsAsFile());
     juce::PopupMenu menu;
-    menu.addItem (label, enabled, false, [&m] {
-        m.updateLinkTool ([&m] (juce::String message) {
-            m.rejectedMessage = message.isEmpty() ? juce::String ("yt-dlp is up to date.") : message;
-            m.sendChangeMessage();
+    menu.addItem (label, enabled, false,
+        [&m]
+        {
+            m.updateLinkTool ([&m] (juce::String message)
+                { m.showStatus (message.isEmpty() ? juce::String ("yt-dlp is up to date.") : message); });
         });
-    });
     juce::Component::SafePointer<LinkField> self (this);
     menu.addItem ("Paste and Go", [self] {
         if (self != nullptr)
@@ -139,39 +138,9 @@ void LinkField::mouseDown (const juce::MouseEvent& e)
     menu.showMenuAsync (Menus::atMouse());
 }
 
-LinkField::Easing LinkField::ease (Easing state, double p)
-{
-    if (p < 0.0)
-    {
-        state.drawn = -1.0;
-        return state;
-    }
-
-    double s = state.shown;
-    double k = state.peak;
-    double step = 0.0;
-    if (p < s - 0.05)
-    {
-        k = s = p;
-        step = (std::min (p + 0.06, 0.985) - s) * 0.006;
-    }
-    else
-    {
-        k = std::max (k, p);
-        step = s < k ? (k - s) * 0.12 : (std::min (k + 0.06, 0.985) - s) * 0.006;
-    }
-    s += step;
-    if (p >= 1.0)
-        s += (1.0 - s) * 0.25;
-    return { s, k, juce::jlimit (0.0, 1.0, s) };
-}
-
 void LinkField::timerCallback()
 {
-    const auto next = ease ({ shownProgress, peakProgress, drawnProgress }, model.linkProgress);
-    shownProgress = next.shown;
-    peakProgress = next.peak;
-    drawnProgress = next.drawn;
+    rail = rail.next (model.linkProgress);
     repaint();
 }
 
@@ -184,9 +153,9 @@ void LinkField::paint (juce::Graphics& g)
     g.setColour (Theme::surface());
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 8.0f);
 
-    if (! idle && drawnProgress >= 0.0)
+    if (! idle && rail.drawn >= 0.0)
         drawProgressRail (g, { 6.0f, h - std::min (h, 4.0f) - 1.5f, std::max (w - 12.0f, 0.0f), std::min (h, 4.0f) },
-            drawnProgress, 2.0f);
+            rail.drawn, 2.0f);
 
     const bool focused = editor.hasKeyboardFocus (true);
     g.setColour (idle && focused ? Theme::inkMuted() : Theme::line());

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "look/Controls.h"
 #include "links/LinkRouting.h"
+#include "look/Controls.h"
+#include "look/ProgressEasing.h"
 #include "player/PlayerModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,14 +18,6 @@ class LinkField : public juce::Component, public juce::SettableTooltipClient, pr
 public:
     using Route = links::Route;
 
-    /** The rail's easing between ticks. */
-    struct Easing
-    {
-        double shown = 0.0;
-        double peak = 0.0;
-        double drawn = -1.0;
-    };
-
     explicit LinkField (PlayerModel& model);
     ~LinkField() override;
 
@@ -39,18 +32,13 @@ public:
     /** Fills the text box from the clipboard and submits it. */
     void pasteAndGo();
 
-    /** One 33 ms tick of the rail for progress p (negative: no fraction yet). */
-    static Easing ease (Easing state, double p);
-
     /** The first menu item's label and whether it can be chosen. */
     static std::pair<juce::String, bool> updateItem (bool toolFound);
 
     juce::TextEditor editor;
     PlayerModel& model;
     IconButton cancelButton { Icon::Clear, 12.0f, 1.0f };
-    double shownProgress = 0.0;
-    double peakProgress = 0.0;
-    double drawnProgress = -1.0;
+    ProgressEasing rail; // ticked every 33 ms while a link import runs
 
 private:
     void timerCallback() override;

@@ -145,8 +145,7 @@ void LinkToolSheet::enter (Phase next)
                 : "Downloading yt-dlp. This takes about a minute, and your link will import as soon as it's "
                   "ready.";
             setButtons ("Cancel", "Please wait", {});
-            shownProgress = 0.0;
-            peakProgress = 0.0;
+            rail = {};
             startTimer (33);
             if (runtime)
                 model.downloadJsRuntime (toolCallback (true, false));
@@ -234,7 +233,7 @@ void LinkToolSheet::restoreCancel()
     {
         // Where Cancel is hidden, Escape only closes the sheet: an import it just started goes on.
         if (cancelButton.isVisible())
-            model.linkCancel = true;
+            model.cancelLink();
         model.dismissLinkToolPrompt (tickRow.isVisible() && tickRow.ticked);
     };
 }
@@ -381,7 +380,7 @@ void LinkToolSheet::timerCallback()
         dismiss();
         return;
     }
-    easeProgress (model.linkProgress, shownProgress, peakProgress, displayedProgress);
+    rail = rail.next (model.linkProgress);
     repaint();
 }
 
@@ -403,31 +402,6 @@ void LinkToolSheet::filesDropped (const juce::StringArray& files, int, int)
 }
 
 //==============================================================================
-void LinkToolSheet::easeProgress (double p, double& shown, double& peak, double& displayed)
-{
-    if (p < 0.0)
-    {
-        displayed = -1.0;
-        return;
-    }
-    double step = 0.0;
-    if (p < shown - 0.05)
-    {
-        peak = p;
-        shown = p;
-        step = (std::min (p + 0.06, 0.985) - p) * 0.006;
-    }
-    else
-    {
-        peak = std::max (peak, p);
-        step = shown < peak ? (peak - shown) * 0.12 : (std::min (peak + 0.06, 0.985) - shown) * 0.006;
-    }
-    shown += step;
-    if (p >= 1.0)
-        shown += (1.0 - shown) * 0.25;
-    displayed = juce::jlimit (0.0, 1.0, shown);
-}
-
 juce::AttributedString LinkToolSheet::text() const
 {
     juce::AttributedString result;
@@ -523,8 +497,8 @@ void LinkToolSheet::paint (juce::Graphics& g)
 
     if (railArea.getWidth() > 0 && railArea.getHeight() > 0)
     {
-        if (displayedProgress >= 0.0)
-            drawProgressRail (g, railArea.toFloat(), displayedProgress, 3.0f);
+        if (rail.drawn >= 0.0)
+            drawProgressRail (g, railArea.toFloat(), rail.drawn, 3.0f);
         g.setColour (Theme::inkMuted());
         g.setFont (AppFonts::font (10.0f, AppFonts::Weight::Regular));
         g.drawText (model.linkStatusLine(), statusArea, juce::Justification::centredLeft, true);

@@ -3,6 +3,7 @@
 #include "library/LabelledField.h"
 #include "library/SheetBase.h"
 #include "library/TickRow.h"
+#include "look/ProgressEasing.h"
 #include "player/PlayerModel.h"
 
 #include <memory>
@@ -64,9 +65,6 @@ public:
     /** The body's height for a step whose text is `textHeight` high; which rows show follows
         from the step and whether recording is available. */
     static int heightFor (Phase p, int textHeight, bool recordingAvailable);
-    /** One 33 ms step of the rail: eases `shown` towards the real progress `p`, remembering the
-        highest real value in `peak`; `displayed` gets the rail's value, or −1 for none. */
-    static void easeProgress (double p, double& shown, double& peak, double& displayed);
     /** Where the file chooser starts: the user's XDG download folder, else ~/Downloads. */
     static juce::File downloadFolder();
 
@@ -89,8 +87,7 @@ public:
     LabelledField emailField { "YOUR EMAIL, IF YOU'D LIKE A REPLY (OPTIONAL)" };
     LabelledField noteField { "ANYTHING TO ADD? (OPTIONAL)" };
     std::unique_ptr<juce::FileChooser> chooser;
-    double shownProgress = 0.0, peakProgress = 0.0;
-    double displayedProgress = -1.0;
+    ProgressEasing rail;
 
 private:
     /** The callback of the set-up jobs; `runtime` tells the deno download apart. */

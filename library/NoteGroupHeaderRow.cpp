@@ -14,18 +14,6 @@ NoteGroupHeaderRow::NoteGroupHeaderRow (PlayerModel& m, const ItemGroup& g) : gr
 
 NoteGroupHeaderRow::~NoteGroupHeaderRow() = default;
 
-void NoteGroupHeaderRow::mouseEnter (const juce::MouseEvent&)
-{
-    hovered = true;
-    repaint();
-}
-
-void NoteGroupHeaderRow::mouseExit (const juce::MouseEvent&)
-{
-    hovered = false;
-    repaint();
-}
-
 void NoteGroupHeaderRow::mouseUp (const juce::MouseEvent& e)
 {
     if (e.mods.isPopupMenu() || e.getNumberOfClicks() > 1 || e.mouseWasDraggedSinceMouseDown())
@@ -66,11 +54,8 @@ juce::PopupMenu NoteGroupHeaderRow::buildMenu()
                               });
     menu.addSeparator();
     menu.addItem (juce::String::fromUTF8 ("Rename Group\xe2\x80\xa6"), true, false, [&m, g] { m.promptRenameNoteGroup (g); });
-    menu.addItem ("Select Notes", true, false, [&m, g]
-                  {
-                      m.noteSelection = std::set<juce::Uuid> (g.trackIDs.begin(), g.trackIDs.end());
-                      m.sendChangeMessage();
-                  });
+    menu.addItem ("Select Notes", true, false,
+        [&m, g] { m.setNoteSelection (std::set<juce::Uuid> (g.trackIDs.begin(), g.trackIDs.end())); });
     menu.addSeparator();
     menu.addItem ("Ungroup", true, false, [&m, id = g.id]
                   {
@@ -83,7 +68,7 @@ juce::PopupMenu NoteGroupHeaderRow::buildMenu()
 void NoteGroupHeaderRow::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
-    g.fillAll (hovered ? Theme::hover() : Theme::windowBackground());
+    g.fillAll (hover ? Theme::hover() : Theme::windowBackground());
 
     if (group.colorLabel >= 1 && group.colorLabel <= (int) Theme::trackColorHexes.size())
     {

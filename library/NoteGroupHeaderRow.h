@@ -1,8 +1,7 @@
 #pragma once
 
+#include "look/HoverComponent.h"
 #include "player/PlayerModel.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace orvanthe
 {
@@ -10,14 +9,12 @@ namespace orvanthe
 /** The header of a note group in the notes panel, 22 px high: a single click collapses or
     expands the group after the double-click time, a double-click renames it, a popup click
     opens the group menu. Message thread only; the delayed toggle holds the row only weakly. */
-class NoteGroupHeaderRow : public juce::Component
+class NoteGroupHeaderRow : public HoverComponent
 {
 public:
     NoteGroupHeaderRow (PlayerModel& model, const ItemGroup& group);
     ~NoteGroupHeaderRow() override;
 
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
@@ -31,7 +28,6 @@ public:
 
     const ItemGroup group;
     PlayerModel& model;
-    bool hovered = false;
     bool doubleClicked = false;
 };
 

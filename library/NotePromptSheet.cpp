@@ -34,20 +34,8 @@ NotePromptSheet::NotePromptSheet (PlayerModel& playerModel)
     // Comes asynchronously after the edit, so a chip is never deleted inside its own click.
     tagsField.editor.onTextChange = [this] { rebuildSuggestions(); };
 
-    onPrimary = [this]
-    {
-        if (model.notePrompt)
-        {
-            model.notePrompt->name = nameField.editor.getText();
-            model.notePrompt->tags = tagsField.editor.getText();
-        }
-        model.commitNotePrompt();
-    };
-    onCancel = [this]
-    {
-        model.notePrompt.reset();
-        model.sendChangeMessage();
-    };
+    onPrimary = [this] { model.commitNotePrompt (nameField.editor.getText(), tagsField.editor.getText()); };
+    onCancel = [this] { model.cancelPrompt (PlayerModel::Prompt::Note); };
     rebuildSuggestions();
 }
 

@@ -164,28 +164,20 @@ void NoteRow::mouseUp (const juce::MouseEvent& e)
         if (from != order.end() && to != order.end())
         {
             const auto [first, last] = std::minmax (from, to);
-            model.noteSelection = std::set<juce::Uuid> (first, last + 1);
+            model.setNoteSelection (std::set<juce::Uuid> (first, last + 1));
         }
         else
         {
-            model.noteSelection = { note.id };
-            model.noteAnchor = note.id;
+            model.setNoteSelection ({ note.id }, note.id);
         }
-        model.sendChangeMessage();
     }
     else if (e.mods.isCommandDown())
     {
-        if (model.noteSelection.erase (note.id) == 0)
-        {
-            model.noteSelection.insert (note.id);
-            model.noteAnchor = note.id;
-        }
-        model.sendChangeMessage();
+        model.toggleNoteSelection (note.id);
     }
     else
     {
-        model.noteSelection = { note.id };
-        model.noteAnchor = note.id;
+        model.setNoteSelection ({ note.id }, note.id);
         model.applyNote (note);
     }
 }
@@ -215,16 +207,7 @@ juce::PopupMenu NoteRow::buildMenu()
 
     const auto groupText = targets.size() >= 2 ? "New Group from Selection (" + juce::String ((int) targets.size()) + ")"
                                                : juce::String ("New Group from Selection");
-    menu.addItem (groupText, true, false, [&m, targets]
-                  {
-                      const auto t = m.selectedTrack();
-                      if (! t)
-                          return;
-                      m.pauseForTyping();
-                      m.noteSelection = targets;
-                      m.noteGroupPrompt = GroupPrompt { std::nullopt, "Group " + juce::String ((int) t->noteGroups.size() + 1) };
-                      m.sendChangeMessage();
-                  });
+    menu.addItem (groupText, true, false, [&m, targets] { m.promptNewNoteGroup (targets); });
 
     if (track)
     {

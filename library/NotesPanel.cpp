@@ -35,8 +35,7 @@ void NotesPanel::List::mouseUp (const juce::MouseEvent& e)
 {
     if (e.mods.isPopupMenu() || e.mouseWasDraggedSinceMouseDown() || e.y < contentHeight)
         return;
-    model.noteSelection.clear();
-    model.sendChangeMessage();
+    model.setNoteSelection ({});
 }
 
 NotesPanel::NotesPanel (PlayerModel& m) : model (m), list (m)
@@ -48,14 +47,7 @@ NotesPanel::NotesPanel (PlayerModel& m) : model (m), list (m)
     searchField.setBorder ({});
     searchField.setIndents (2, 0);
     searchField.setJustification (juce::Justification::centredLeft);
-    searchField.onTextChange = [this]
-    {
-        if (searchField.getText() != model.noteSearchText)
-        {
-            model.noteSearchText = searchField.getText();
-            model.sendChangeMessage();
-        }
-    };
+    searchField.onTextChange = [this] { model.setNoteSearchText (searchField.getText()); };
     searchField.onEscapeKey = [this]
     {
         searchField.setText ({}, true);

@@ -55,13 +55,7 @@ NotesViewer::NotesViewer (PlayerModel& m) : model (m), canvas (std::make_unique<
         auto button = std::make_unique<SmallButton> (captions[i]);
         const auto arrangement = arrangementOrder[i];
         button->toggled = arrangement == model.notesArrangement;
-        button->onClick = [this, arrangement]
-        {
-            if (model.notesArrangement == arrangement)
-                return;
-            model.notesArrangement = arrangement;
-            model.sendChangeMessage();
-        };
+        button->onClick = [this, arrangement] { model.setNotesArrangement (arrangement); };
         arrangementButtons.push_back (std::move (button));
     }
 
@@ -806,9 +800,7 @@ void NotesViewer::Canvas::scrubTo (const Node& node, float x)
 
     if (! owner.isActiveCard (node))
         model.playLibraryNote (trackId, note.id);
-    model.seekTo (note.a + (double) f * (note.b - note.a));
-    if (model.playing && model.duration() > 0.0)
-        model.playStart = juce::jlimit (0.0, model.duration(), note.a);
+    model.seekAndMarkStart (note.a + (double) f * (note.b - note.a), note.a);
     owner.startAnimation();
     repaint();
 }

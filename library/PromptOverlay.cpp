@@ -116,59 +116,34 @@ std::unique_ptr<SheetBase> PromptOverlay::makeDeleteTracksSheet()
 
     return std::make_unique<ConfirmPrompt> (
         "Delete from library and disk?", ConfirmPrompt::deleteTracksBody (titles), "Move Copy to Trash",
-        [this] { model.confirmDelete(); },
-        [this]
-        {
-            model.pendingDelete.reset();
-            model.sendChangeMessage();
-        });
+        [this] { model.confirmDelete(); }, [this] { model.cancelPrompt (PlayerModel::Prompt::DeleteTracks); });
 }
 
 std::unique_ptr<SheetBase> PromptOverlay::makeDeleteNoteSheet()
 {
     const auto name = model.pendingNoteDelete ? model.pendingNoteDelete->name : juce::String();
     return std::make_unique<ConfirmPrompt> (
-        "Delete this note?", ConfirmPrompt::deleteNoteBody (name), "Delete",
-        [this]
-        {
-            if (! model.pendingNoteDelete)
-                return;
-            const auto note = *model.pendingNoteDelete;
-            model.pendingNoteDelete.reset();
-            model.activeNoteId.reset();
-            model.deleteNote (note);
-            model.sendChangeMessage();
-        },
-        [this]
-        {
-            model.pendingNoteDelete.reset();
-            model.sendChangeMessage();
-        });
+        "Delete this note?", ConfirmPrompt::deleteNoteBody (name), "Delete", [this] { model.confirmNoteDelete(); },
+        [this] { model.cancelPrompt (PlayerModel::Prompt::DeleteNote); });
 }
 
 std::unique_ptr<SheetBase> PromptOverlay::makeGroupNameSheet (bool noteGroup)
 {
-    auto& prompt = noteGroup ? model.noteGroupPrompt : model.groupPrompt;
+    const auto& prompt = noteGroup ? model.noteGroupPrompt : model.groupPrompt;
     const bool rename = prompt && prompt->groupId.has_value();
     const juce::String title
         = noteGroup ? (rename ? "Rename Note Group" : "New Note Group") : (rename ? "Rename Group" : "New Group");
     return std::make_unique<NamePrompt> (
         title, prompt ? prompt->name : juce::String(),
-        [this, noteGroup, &prompt] (const juce::String& text)
+        [this, noteGroup] (const juce::String& text)
         {
-            if (! prompt)
-                return;
-            prompt->name = text;
             if (noteGroup)
-                model.commitNoteGroupPrompt();
+                model.commitNoteGroupPrompt (text);
             else
-                model.commitGroupPrompt();
+                model.commitGroupPrompt (text);
         },
-        [this, &prompt]
-        {
-            prompt.reset();
-            model.sendChangeMessage();
-        });
+        [this, noteGroup]
+        { model.cancelPrompt (noteGroup ? PlayerModel::Prompt::NoteGroup : PlayerModel::Prompt::Group); });
 }
 
 void PromptOverlay::mouseDown (const juce::MouseEvent&) { }

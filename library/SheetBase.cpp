@@ -11,13 +11,6 @@ namespace orvanthe
 namespace
 {
 constexpr int margin = 18;
-
-int buttonWidth (const SmallButton& button)
-{
-    return button.fixedWidth > 0
-        ? button.fixedWidth
-        : (int) std::ceil (AppFonts::font (10, AppFonts::Weight::Medium).getStringWidthFloat (button.text)) + 16;
-}
 } // namespace
 
 SheetBase::SheetBase (const juce::String& titleText, int sheetWidth)
@@ -95,12 +88,12 @@ void SheetBase::resized()
     const int bh = std::min (rest, 22);
     const int y = margin + th + rest - bh;
 
-    const int pw = std::min (buttonWidth (primaryButton), iw);
+    const int pw = std::min (primaryButton.preferredWidth(), iw);
     primaryButton.setBounds (margin + iw - pw, y, pw, bh);
 
     int avail = iw - pw;
     avail -= std::min (avail, 8);
-    const int cw = std::min (buttonWidth (cancelButton), avail);
+    const int cw = std::min (cancelButton.preferredWidth(), avail);
     cancelButton.setBounds (margin + avail - cw, y, cw, bh);
 
     const int above = rest - bh;

@@ -21,13 +21,7 @@ Sidebar::Sidebar (PlayerModel& m, bool recordingAvailable)
     searchBox.setBorder ({});
     searchBox.setIndents (2, 0);
     searchBox.setJustification (juce::Justification::centredLeft);
-    searchBox.onTextChange = [this] {
-        if (searchBox.getText() != model.searchText)
-        {
-            model.searchText = searchBox.getText();
-            model.sendChangeMessage();
-        }
-    };
+    searchBox.onTextChange = [this] { model.setSearchText (searchBox.getText()); };
     searchBox.onReturnKey = [this] { searchBox.giveAwayKeyboardFocus(); };
     searchBox.onEscapeKey = [this] {
         searchBox.setText ({}, true);
@@ -43,7 +37,7 @@ Sidebar::Sidebar (PlayerModel& m, bool recordingAvailable)
     viewport.setWantsKeyboardFocus (false);
 
     dropzone.setTooltip (juce::CharPointer_UTF8 ("Add audio files (Ctrl+O)"));
-    dropzone.onClick = [this] { model.presentOpenPanel(); };
+    dropzone.onClick = [this] { presentOpenPanel(); };
 
     linkField.themeChanged();
     linkField.refresh();
@@ -74,6 +68,24 @@ Sidebar::Sidebar (PlayerModel& m, bool recordingAvailable)
     // The first build leaves the rows below the screen until the list has been painted.
     refresh (true);
     setRecordingAvailable (recordingAvailable);
+}
+
+void Sidebar::presentOpenPanel()
+{
+    // JUCE's own dialog: it lets files and folders be picked together.
+    openPanel = std::make_unique<juce::FileChooser> ("Add audio to the Orvanthe library (files are copied in)",
+        juce::File(), "*.mp3;*.m4a;*.aac;*.wav;*.aif;*.aiff;*.flac;*.caf;*.mp4;*.mov;*.m4v", false);
+    const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+        | juce::FileBrowserComponent::canSelectDirectories | juce::FileBrowserComponent::canSelectMultipleItems;
+    openPanel->launchAsync (flags,
+        [self = juce::Component::SafePointer<Sidebar> (this)] (const juce::FileChooser& chooser)
+        {
+            if (self != nullptr)
+            {
+                const auto results = chooser.getResults();
+                self->model.importFiles (std::vector<juce::File> (results.begin(), results.end()));
+            }
+        });
 }
 
 void Sidebar::setRecordingAvailable (bool available)

@@ -28,6 +28,10 @@ public:
         built. */
     void setRecordingAvailable (bool available);
 
+    /** The open panel, for audio and video files and folders (several at once); what is chosen
+        goes to the model's import. A panel still open is replaced. */
+    void presentOpenPanel();
+
     /** N + " file" or " files". */
     static juce::String countText (int tracks);
     /** The hint over an empty list. */
@@ -51,6 +55,8 @@ public:
 private:
     /** refresh; the list's first build leaves its rows below the screen until it is painted. */
     void refresh (bool offscreenRowsLater);
+
+    std::unique_ptr<juce::FileChooser> openPanel; // while it is shown
 };
 
 } // namespace orvanthe

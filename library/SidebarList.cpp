@@ -241,24 +241,16 @@ void SidebarList::trackClicked (const juce::Uuid& trackId, juce::ModifierKeys mo
         if (anchor.has_value())
             if (auto range = SidebarDrop::shiftRange (items, *anchor, trackId))
             {
-                model.sidebarSelection = std::move (*range);
-                model.sendChangeMessage();
+                model.setSidebarSelection (std::move (*range));
                 return;
             }
     }
     else if (mods.isCommandDown())
     {
-        if (model.sidebarSelection.erase (trackId) == 0)
-        {
-            model.sidebarSelection.insert (trackId);
-            model.sidebarAnchor = trackId;
-        }
-        model.sendChangeMessage();
+        model.toggleSidebarSelection (trackId);
         return;
     }
 
-    model.sidebarSelection = { trackId };
-    model.sidebarAnchor = trackId;
     model.select (trackId, false);
 }
 
@@ -288,8 +280,7 @@ void SidebarList::mouseUp (const juce::MouseEvent& e)
     if (Menus::isPopupClick (e) || e.mouseWasDraggedSinceMouseDown() || e.position.y < (float) contentHeight)
         return;
 
-    model.sidebarSelection.clear();
-    model.sendChangeMessage();
+    model.setSidebarSelection ({});
 }
 
 } // namespace orvanthe

@@ -13,18 +13,6 @@ SidebarListRow::SidebarListRow (SidebarList& l, SidebarDragItem item)
 
 SidebarListRow::~SidebarListRow() = default;
 
-void SidebarListRow::mouseEnter (const juce::MouseEvent&)
-{
-    hovered = true;
-    repaint();
-}
-
-void SidebarListRow::mouseExit (const juce::MouseEvent&)
-{
-    hovered = false;
-    repaint();
-}
-
 void SidebarListRow::mouseDown (const juce::MouseEvent& e)
 {
     if (Menus::isPopupClick (e))

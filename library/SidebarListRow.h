@@ -1,20 +1,19 @@
 #pragma once
 
 #include "library/SidebarList.h"
+#include "look/HoverComponent.h"
 
 namespace orvanthe
 {
 
 /** What both rows of the library list share: the hover wash, the popup click that opens the
     row's menu, and the press and drag the list carries out. Message thread only. */
-class SidebarListRow : public juce::Component, public juce::SettableTooltipClient
+class SidebarListRow : public HoverComponent, public juce::SettableTooltipClient
 {
 public:
     SidebarListRow (SidebarList& list, SidebarDragItem dragItem);
     ~SidebarListRow() override;
 
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
 
@@ -22,7 +21,6 @@ public:
 
     SidebarList& list;
     const SidebarDragItem dragItem;
-    bool hovered = false;
     RowPress press;
 };
 

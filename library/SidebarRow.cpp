@@ -58,10 +58,7 @@ void SidebarRow::showContextMenu()
             m.setColorLabel (label, id);
     });
     menu.addSeparator();
-    menu.addItem (newGroupLabel (n), [&m, targets] {
-        m.sidebarSelection = targets;
-        m.promptNewGroup (m.sidebarSelection);
-    });
+    menu.addItem (newGroupLabel (n), [&m, targets] { m.promptNewGroup (targets); });
     if (const auto* group = m.store->groupContaining (track.id))
         menu.addItem (juce::String (juce::CharPointer_UTF8 ("Remove from \xe2\x80\x9c")) + group->name
                           + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9d")),
@@ -86,8 +83,9 @@ void SidebarRow::paint (juce::Graphics& g)
 
     g.fillAll (Theme::surface());
     g.fillAll (current ? Theme::selected()
-                       : selected ? Theme::selected().withAlpha ((juce::uint8) 0x73)
-                                  : hovered ? Theme::hover() : Theme::surface());
+            : selected ? Theme::selected().withAlpha ((juce::uint8) 0x73)
+            : hover    ? Theme::hover()
+                       : Theme::surface());
 
     if (track.colorLabel >= 1 && track.colorLabel <= 8)
     {

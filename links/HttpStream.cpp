@@ -61,11 +61,6 @@ bool isLoopbackHost (const juce::String& host)
 
 } // namespace
 
-bool isLoopbackUrl (const juce::String& url)
-{
-    return isLoopbackHost (partsOf (url).host);
-}
-
 struct HttpStream::Transfer
 {
     /** The libcurl side of a transfer, made only with libcurl at hand. */

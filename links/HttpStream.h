@@ -89,7 +89,4 @@ private:
     template <typename Ready> void waitUntil (Ready ready);
 };
 
-/** True when the address names this computer: localhost, 127.0.0.0/8 or [::1]. */
-bool isLoopbackUrl (const juce::String& url);
-
 } // namespace orvanthe::links

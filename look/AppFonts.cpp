@@ -4,6 +4,8 @@
 
 #include <OrvantheResources.h>
 
+#include <cmath>
+
 #include <fontconfig/fontconfig.h>
 
 namespace orvanthe
@@ -102,6 +104,11 @@ juce::Font AppFonts::font (float size, Weight weight)
         return juce::Font (primaryFamily, weight == Weight::Bold ? "Bold" : "Regular", size);
 
     return ofHeight (weight == Weight::Medium ? monoMedium : weight == Weight::Bold ? monoBold : monoRegular, size);
+}
+
+int AppFonts::textWidth (const juce::String& text, float size, Weight weight)
+{
+    return (int) std::ceil (font (size, weight).getStringWidthFloat (text));
 }
 
 juce::Font AppFonts::signFont (float size)

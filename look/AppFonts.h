@@ -36,6 +36,9 @@ void registerBundledFonts (const juce::StringArray& installedFamilies);
     that has not happened. A weight outside the enumeration is taken as Regular. */
 juce::Font font (float size, Weight weight);
 
+/** The width of `text` in font (size, weight), rounded up to whole pixels. */
+int textWidth (const juce::String& text, float size, Weight weight);
+
 /** A font of `size` pixels in the carried DejaVu Sans alone, whatever the chosen family: the
     face signs (☼ ☽ ♭ ♯ × and the like) are drawn from, as its ♭ and ♯ are music signs where
     JetBrains Mono draws a b and a slanted #. Registers first when that has not happened. */

@@ -39,17 +39,10 @@ juce::Rectangle<float> drawCircle (juce::Graphics& g, const juce::Component& c, 
 
 FlatButtonBase::~FlatButtonBase() = default;
 
-void FlatButtonBase::mouseEnter (const juce::MouseEvent&)
+void FlatButtonBase::mouseExit (const juce::MouseEvent& e)
 {
-    hover = true;
-    repaint();
-}
-
-void FlatButtonBase::mouseExit (const juce::MouseEvent&)
-{
-    hover = false;
     pressed = false;
-    repaint();
+    HoverComponent::mouseExit (e);
 }
 
 void FlatButtonBase::mouseDown (const juce::MouseEvent& e)
@@ -80,7 +73,7 @@ int SmallButton::preferredWidth() const
 {
     if (fixedWidth > 0)
         return fixedWidth;
-    return (int) std::ceil (AppFonts::font (10.0f, AppFonts::Weight::Medium).getStringWidthFloat (text)) + 16;
+    return AppFonts::textWidth (text, 10.0f, AppFonts::Weight::Medium) + 16;
 }
 
 void SmallButton::paint (juce::Graphics& g)

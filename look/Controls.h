@@ -1,6 +1,7 @@
 #pragma once
 
 #include "look/AppFonts.h"
+#include "look/HoverComponent.h"
 #include "look/Icons.h"
 
 #include <functional>
@@ -18,18 +19,16 @@ namespace orvanthe
 /** Base of the self-painted buttons. A click fires on the release of a primary press inside
     the button; a popup-menu click, a release outside, or a press that left the button on the
     way never clicks. Subclasses only paint. */
-class FlatButtonBase : public juce::Component, public juce::SettableTooltipClient
+class FlatButtonBase : public HoverComponent, public juce::SettableTooltipClient
 {
 public:
     ~FlatButtonBase() override;
 
-    void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
     std::function<void()> onClick;
-    bool hover = false; // the pointer is over the button
     bool pressed = false; // a primary press is held on it
 };
 

@@ -1,5 +1,7 @@
 #include "player/PlayerModel.h"
 
+#include <limits>
+
 namespace orvanthe
 {
 
@@ -57,7 +59,6 @@ PlayerModel::~PlayerModel()
 
     // Jobs poll the token between blocks; waiting without a time-out never kills a thread.
     pool.removeAllJobs (true, -1);
-    fileChooser.reset();
 
     for (auto& step : undoSteps)
         if (step.commit)
@@ -174,9 +175,42 @@ void PlayerModel::refreshMissingTracks()
 
 void PlayerModel::showRejected (const juce::String& text)
 {
+    showStatus (text);
+    rejectedMessageExpiry = juce::Time::getMillisecondCounterHiRes() + statusLineMilliseconds;
+}
+
+void PlayerModel::cancelPrompt (Prompt prompt)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    switch (prompt)
+    {
+        case Prompt::Note:
+            notePrompt.reset();
+            break;
+        case Prompt::Info:
+            infoPrompt.reset();
+            break;
+        case Prompt::Group:
+            groupPrompt.reset();
+            break;
+        case Prompt::NoteGroup:
+            noteGroupPrompt.reset();
+            break;
+        case Prompt::DeleteTracks:
+            pendingDelete.reset();
+            break;
+        case Prompt::DeleteNote:
+            pendingNoteDelete.reset();
+            break;
+    }
+    sendChangeMessage();
+}
+
+void PlayerModel::showStatus (const juce::String& text)
+{
     JUCE_ASSERT_MESSAGE_THREAD
     rejectedMessage = text;
-    rejectedMessageExpiry = juce::Time::getMillisecondCounterHiRes() + statusLineMilliseconds;
+    rejectedMessageExpiry = std::numeric_limits<double>::infinity();
     sendChangeMessage();
 }
 

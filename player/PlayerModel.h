@@ -3,14 +3,16 @@
 /*  The player model is split over several files by concern:
 
     PlayerModel.cpp              construction, destruction, tick, notifications, job token,
-                                 pauseForTyping, refreshMissingTracks, selectedTrack, duration,
-                                 showRejected (the status line)
+                                 pauseForTyping, cancelPrompt, refreshMissingTracks, selectedTrack,
+                                 duration, showRejected and showStatus (the status line)
     PlayerModel_Selection.cpp    select, selectAdjacentTrack, selectAdjacentNote, persistPosition,
-                                 persistTrackState, the peaks and pyramid jobs
-    PlayerModel_Transport.cpp    togglePlayPause, stopPressed, seekTo, seekBy, trimmedStart,
-                                 trimmedEnd, silenceTrim, advanceAfterTrackEnd, setTrimStart/EndSilence
+                                 persistTrackState, the lists' selections, the peaks and pyramid jobs
+    PlayerModel_Transport.cpp    togglePlayPause, stopPressed, seekTo, seekBy, seekAndMarkStart,
+                                 trimmedStart, trimmedEnd, silenceTrim, advanceAfterTrackEnd,
+                                 setTrimStart/EndSilence
     PlayerModel_Viewport.cpp     effectiveViewSpan/Start, zoomWaveform, keyboardZoom, panWaveform,
-                                 smartZoomWaveform, zoomFraction, followPlayhead
+                                 smartZoomWaveform, zoomFraction, setZoomFraction, zoomToFit,
+                                 followPlayhead, the reference keyboard's geometry and scroll
     PlayerModel_Sound.cpp        speed, pitch, channel and EQ commands
     PlayerModel_Loop.cpp         loop commands and pushLoopToEngine
     PlayerModel_Settings.cpp     application settings (volume, panels, dark mode, video, pausing in place)
@@ -19,10 +21,11 @@
     PlayerModel_Notes.cpp        notes, note prompts, parseTags, noteMatches, allNoteTags
     PlayerModel_Undo.cpp         pushUndo, undoLast
     PlayerModel_TrackInfo.cpp    track information, colour labels, track groups and note groups
-    PlayerModel_Rows.cpp         filteredTracks, sidebarRows, noteRows, sortTracks, time strings
+    PlayerModel_Rows.cpp         filteredTracks, sidebarRows, noteRows, sortTracks, the search texts,
+                                 time strings
     PlayerModel_Viewer.cpp       notes viewer mode
     PlayerModel_Deletion.cpp     requestDelete, confirmDelete
-    PlayerModel_Import.cpp       open panel, importFiles, the naming sheet's commit and cancel,
+    PlayerModel_Import.cpp       importFiles, the naming sheet's commit and cancel,
                                  deleteExcerptSources
     PlayerModel_SaveSelection.cpp saveRangeAsNewTrack
     PlayerModel_Recording.cpp    system recording control
@@ -45,7 +48,6 @@
 #include "player/SidebarRowItem.h"
 
 #include <juce_events/juce_events.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <functional>
@@ -60,8 +62,8 @@ namespace orvanthe
 
 /** The application's single model and controller: it owns the library store, the audio engine,
     the recorder, the tone player, the undo history and a pool of two workers; it holds the
-    selection, transport, loop, viewport, panel and prompt state that the views read (all public),
-    and carries out the user's commands.
+    selection, transport, loop, viewport, panel and prompt state that the views read (all public;
+    they change it only through the model's functions), and carries out the user's commands.
 
     Threads: every member and operation belongs to the message thread. Pool jobs read only what
     they captured by value and the shared `jobToken` (atomics); their results come back through
@@ -126,6 +128,18 @@ public:
         int serial = 0;
     };
 
+    /** The sheets that ask for text or a confirmation (the naming and link sheets have their own
+        cancels). */
+    enum class Prompt
+    {
+        Note,
+        Info,
+        Group,
+        NoteGroup,
+        DeleteTracks,
+        DeleteNote
+    };
+
     enum class NotesArrangement : int
     {
         ByTag = 0,
@@ -155,8 +169,12 @@ public:
     void refreshMissingTracks();
     /** Shows a text in the status line for 8 s unless a newer one replaces it. */
     void showRejected (const juce::String& text);
+    /** Shows a text in the status line until a newer one replaces it. */
+    void showStatus (const juce::String& text);
     /** Pauses (storing the position) before a sheet for typed text opens. */
     void pauseForTyping();
+    /** Closes a sheet without acting on it. */
+    void cancelPrompt (Prompt prompt);
     std::optional<Track> selectedTrack() const;
     /** The loaded audio's length, else the selected track's stored duration, else 0. */
     double duration() const;
@@ -171,6 +189,14 @@ public:
     void persistPosition (std::optional<double> at = std::nullopt);
     /** Stores the mirrored player settings and the playhead into the selected track. */
     void persistTrackState();
+    /** Replaces the library list's selected rows; a given anchor becomes where a Shift-click
+        range starts, else the anchor stays. */
+    void setSidebarSelection (std::set<juce::Uuid> trackIds, std::optional<juce::Uuid> anchor = std::nullopt);
+    /** Adds the track to the library list's selected rows, as the anchor, or takes it away. */
+    void toggleSidebarSelection (const juce::Uuid& trackId);
+    /** The notes list's counterparts of the two above. */
+    void setNoteSelection (std::set<juce::Uuid> noteIds, std::optional<juce::Uuid> anchor = std::nullopt);
+    void toggleNoteSelection (const juce::Uuid& noteId);
 
     // Transport and silence trimming (PlayerModel_Transport.cpp) -------------------------
 
@@ -178,6 +204,8 @@ public:
     void stopPressed();
     void seekTo (double seconds);
     void seekBy (double seconds);
+    /** Seeks to `seconds`; while playing, a stop then returns to `start` (within the track). */
+    void seekAndMarkStart (double seconds, double start);
     double trimmedStart() const;
     double trimmedEnd() const;
     /** The audible part of the selected track from its peaks; (0, duration) without peaks. */
@@ -197,7 +225,15 @@ public:
     void panWaveform (double dx, double width);
     void smartZoomWaveform();
     double zoomFraction() const;
+    /** The inverse of zoomFraction: 0 shows the whole track, 1 the shortest span, around the playhead. */
+    void setZoomFraction (double fraction);
+    void zoomToFit();
     void followPlayhead();
+    /** The reference keyboard's geometry, from the key strip as it is laid out; the scroll is
+        kept within the new limit. */
+    void setKeyboardGeometry (std::function<double (double)> pitchToX, double viewWidth, double scrollMax);
+    /** Scrolls the reference keyboard, within 0 and keyboardScrollMax. */
+    void scrollKeyboard (double scroll);
 
     // Speed, pitch, channels and EQ (PlayerModel_Sound.cpp) -------------------------------
 
@@ -211,6 +247,7 @@ public:
     void setChannelBlend (double blend);
     EQSettings eq() const;
     void updateEQBand (const EQBand& band);
+    void setHoveredEQBand (std::optional<int> band);
     void resetEQ();
 
     // Loop (PlayerModel_Loop.cpp) ---------------------------------------------------------
@@ -237,6 +274,8 @@ public:
     void setHeatmapEnabled (bool enabled);
     void setVideoVisible (bool visible);
     void setVideoFrame (const VideoFrame& frame);
+    /** The selected track's video cannot be shown; selecting another track forgets it. */
+    void markVideoFailed();
     void setStopPausesInPlace (bool inPlace);
 
     // Heat map (PlayerModel_HeatMap.cpp) --------------------------------------------------
@@ -260,7 +299,8 @@ public:
 
     void promptSaveSelectionAsNote();
     void promptRenameNote (const Note& note);
-    void commitNotePrompt();
+    /** The note sheet's "Save" with its fields. */
+    void commitNotePrompt (const juce::String& name, const juce::String& tags);
     void updateNoteToLoop (const Note& note);
     void applyNote (const Note& note);
     void deleteNote (const Note& note);
@@ -268,6 +308,8 @@ public:
     void setNoteColor (int colorLabel, const juce::Uuid& noteId);
     std::optional<Note> noteTargetedForDeletion() const;
     void requestDeleteNote (const Note& note);
+    /** The note deletion sheet's "Delete". */
+    void confirmNoteDelete();
     /** The query is trimmed and lower-cased by the caller. */
     static bool noteMatches (const Note& note, const juce::String& query);
     static std::vector<juce::String> parseTags (const juce::String& text);
@@ -281,17 +323,21 @@ public:
     // Track information and groups (PlayerModel_TrackInfo.cpp) ----------------------------
 
     void promptEditInfo (const Track& track);
-    void commitInfoPrompt();
+    /** The information sheet's "Save" with its fields; nothing when it was opened for another track. */
+    void commitInfoPrompt (const InfoPrompt& edited);
     void setColorLabel (int colorLabel, const juce::Uuid& trackId);
     std::set<juce::Uuid> actionTargets (const juce::Uuid& rowId) const;
+    /** Selects the tracks and asks for the name of a new group of them. */
     void promptNewGroup (const std::set<juce::Uuid>& trackIds);
     void promptRenameGroup (const ItemGroup& group);
-    void commitGroupPrompt();
+    void commitGroupPrompt (const juce::String& name);
     void setGroupColor (int colorLabel, const juce::Uuid& groupId);
     void toggleCollapsed (const ItemGroup& group);
     void removeFromGroup (const std::set<juce::Uuid>& trackIds);
+    /** Selects the selected track's notes and asks for the name of a new group of them. */
+    void promptNewNoteGroup (const std::set<juce::Uuid>& noteIds);
     void promptRenameNoteGroup (const ItemGroup& group);
-    void commitNoteGroupPrompt();
+    void commitNoteGroupPrompt (const juce::String& name);
     void setNoteGroupColor (int colorLabel, const juce::Uuid& noteGroupId);
     void toggleNoteGroupCollapsed (const ItemGroup& group);
 
@@ -303,6 +349,9 @@ public:
     std::vector<SidebarRowItem> sidebarRows() const;
     std::vector<NoteRowItem> noteRows() const;
     void sortTracks (LibraryStore::SortKey key);
+    /** The library list's and the notes list's filters, as typed. */
+    void setSearchText (const juce::String& text);
+    void setNoteSearchText (const juce::String& text);
     /** "m:ss"; "0:00" for a negative or non-finite value. */
     static juce::String timeString (double seconds);
     /** "m:ss.t"; "0:00.0" for a negative or non-finite value. */
@@ -311,6 +360,7 @@ public:
     // Notes viewer (PlayerModel_Viewer.cpp) -----------------------------------------------
 
     void setNotesViewerOpen (bool open);
+    void setNotesArrangement (NotesArrangement arrangement);
     void playLibraryNote (const juce::Uuid& trackId, const juce::Uuid& noteId);
     void openLibraryNoteInPlayer (const juce::Uuid& trackId, const juce::Uuid& noteId);
     bool isPlayingNote (const juce::Uuid& trackId, const juce::Uuid& noteId) const;
@@ -322,7 +372,6 @@ public:
 
     // Import (PlayerModel_Import.cpp) -----------------------------------------------------
 
-    void presentOpenPanel();
     void importFiles (const std::vector<juce::File>& files, const juce::String& sheetTitle = {},
         const juce::File& companionVideo = {});
     /** The naming sheet's "Add" with its edited rows: copies them into the library. */
@@ -345,6 +394,8 @@ public:
     // Link import (PlayerModel_Links.cpp) -------------------------------------------------
 
     void setLinkStatus (const juce::String& text, double progress);
+    /** Asks the running link import or tool step to stop. */
+    void cancelLink();
     juce::String linkStatusLine() const;
     void importLink (const juce::String& url);
     void routePageLink (const juce::String& url);
@@ -436,7 +487,7 @@ public:
     double viewerSpeed = 1.0;
     bool viewerMonoSum = false;
 
-    // Reference keyboard geometry, written by the key strip
+    // Reference keyboard geometry, set by the key strip through setKeyboardGeometry
     std::function<double (double)> keyboardPitchToX;
     double keyboardViewWidth = 0.0;
     double keyboardScroll = 0.0;
@@ -468,7 +519,6 @@ public:
     const std::shared_ptr<JobToken> jobToken = std::make_shared<JobToken>();
     juce::ThreadPool pool { 2 };
     juce::ListenerList<Listener> listeners;
-    std::unique_ptr<juce::FileChooser> fileChooser;
 
 private:
     void timerCallback() override;
@@ -479,6 +529,9 @@ private:
     void reportSaveProblem();
     /** Clears the status line once its time is up; the tick calls it. */
     void expireRejectedMessage();
+    /** The one way a speed reaches the engine: within the speed range, and kept as `speed`.
+        False, and nothing changed, for a value that is not finite. (PlayerModel_Sound.cpp) */
+    bool applySpeed (double newSpeed);
     /** Persistence of positions and settings is off while the notes viewer is open or restoring. */
     bool persistenceSuspended() const;
     /** A span set and shorter than the trimmed length by more than a millisecond. */

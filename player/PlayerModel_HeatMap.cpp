@@ -35,11 +35,8 @@ void centreKeyboard (PlayerModel& model)
 
     const auto scroll = HeatmapShift::centredScroll (
         model.keyboardPitchToX (*centre), model.keyboardViewWidth, model.keyboardScrollMax);
-    if (scroll && *scroll != model.keyboardScroll)
-    {
-        model.keyboardScroll = *scroll;
-        model.viewportChanged();
-    }
+    if (scroll)
+        model.scrollKeyboard (*scroll);
 }
 
 /** Takes a finished analysis unless something was scheduled since or another track was selected. */

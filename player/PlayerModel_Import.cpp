@@ -187,25 +187,6 @@ void deleteExcerptSources (const std::vector<StagedImport>& staged)
         }
 }
 
-void PlayerModel::presentOpenPanel()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    // JUCE's own dialog: it lets files and folders be picked together.
-    fileChooser = std::make_unique<juce::FileChooser> ("Add audio to the Orvanthe library (files are copied in)",
-        juce::File(), "*.mp3;*.m4a;*.aac;*.wav;*.aif;*.aiff;*.flac;*.caf;*.mp4;*.mov;*.m4v", false);
-    const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-        | juce::FileBrowserComponent::canSelectDirectories | juce::FileBrowserComponent::canSelectMultipleItems;
-    fileChooser->launchAsync (flags,
-        [weak = juce::WeakReference<PlayerModel> (this)] (const juce::FileChooser& chooser)
-        {
-            if (auto* model = weak.get())
-            {
-                const auto results = chooser.getResults();
-                model->importFiles (std::vector<juce::File> (results.begin(), results.end()));
-            }
-        });
-}
-
 void PlayerModel::importFiles (
     const std::vector<juce::File>& files, const juce::String& sheetTitle, const juce::File& companionVideo)
 {

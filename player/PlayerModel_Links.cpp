@@ -54,6 +54,11 @@ void PlayerModel::setLinkStatus (const juce::String& text, double progress)
     sendChangeMessage();
 }
 
+void PlayerModel::cancelLink()
+{
+    linkCancel = true;
+}
+
 juce::String PlayerModel::linkStatusLine() const
 {
     if (linkStatus.isEmpty())

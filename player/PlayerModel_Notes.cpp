@@ -61,7 +61,7 @@ void PlayerModel::promptRenameNote (const Note& note)
     sendChangeMessage();
 }
 
-void PlayerModel::commitNotePrompt()
+void PlayerModel::commitNotePrompt (const juce::String& editedName, const juce::String& editedTags)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const auto prompt = notePrompt;
@@ -72,11 +72,11 @@ void PlayerModel::commitNotePrompt()
         return;
 
     const auto trackId = *selectedTrackID;
-    const auto name = prompt->name.trim();
+    const auto name = editedName.trim();
     if (name.isEmpty())
         return;
 
-    const auto tags = parseTags (prompt->tags);
+    const auto tags = parseTags (editedTags);
 
     if (prompt->noteId)
     {
@@ -223,6 +223,17 @@ void PlayerModel::requestDeleteNote (const Note& note)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     pendingNoteDelete = note;
+    sendChangeMessage();
+}
+
+void PlayerModel::confirmNoteDelete()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! pendingNoteDelete)
+        return;
+    const auto note = *std::exchange (pendingNoteDelete, std::nullopt);
+    activeNoteId.reset();
+    deleteNote (note);
     sendChangeMessage();
 }
 

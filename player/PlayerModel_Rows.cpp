@@ -161,6 +161,20 @@ void PlayerModel::sortTracks (LibraryStore::SortKey key)
     store->sortTracks (key, true);
 }
 
+void PlayerModel::setSearchText (const juce::String& text)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (std::exchange (searchText, text) != text)
+        sendChangeMessage();
+}
+
+void PlayerModel::setNoteSearchText (const juce::String& text)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (std::exchange (noteSearchText, text) != text)
+        sendChangeMessage();
+}
+
 juce::String PlayerModel::timeString (double seconds)
 {
     if (! isShowableTime (seconds))

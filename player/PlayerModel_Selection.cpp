@@ -21,6 +21,27 @@ template <typename From, typename To> void copyPlayerSettings (const From& from,
     to.channelBlend = from.channelBlend;
 }
 
+/** Replaces a list's selection; a given anchor replaces the list's. */
+void replaceSelection (std::set<juce::Uuid>& selection, std::optional<juce::Uuid>& anchor, std::set<juce::Uuid> ids,
+    std::optional<juce::Uuid> newAnchor)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    selection = std::move (ids);
+    if (newAnchor)
+        anchor = newAnchor;
+}
+
+/** Adds `id` to a list's selection as its anchor, or takes it away. */
+void toggleSelected (std::set<juce::Uuid>& selection, std::optional<juce::Uuid>& anchor, const juce::Uuid& id)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (selection.erase (id) == 0)
+    {
+        selection.insert (id);
+        anchor = id;
+    }
+}
+
 } // namespace
 
 void PlayerModel::select (const juce::Uuid& id, std::optional<bool> autoplay)
@@ -75,7 +96,7 @@ void PlayerModel::select (const juce::Uuid& id, std::optional<bool> autoplay)
         return;
     }
 
-    engine.setSpeed (juce::jlimit (0.25, 2.0, speed));
+    applySpeed (speed);
     engine.setPitchCents (juce::jlimit (-2400, 2400, semitones * 100 + cents));
     engine.setMonoSum (monoSum);
     engine.setChannelBlend (juce::jlimit (-1.0, 1.0, channelBlend));
@@ -295,6 +316,30 @@ void PlayerModel::persistTrackState()
             copyPlayerSettings (*this, t);
             t.lastPosition = playhead;
         });
+}
+
+void PlayerModel::setSidebarSelection (std::set<juce::Uuid> trackIds, std::optional<juce::Uuid> anchor)
+{
+    replaceSelection (sidebarSelection, sidebarAnchor, std::move (trackIds), anchor);
+    sendChangeMessage();
+}
+
+void PlayerModel::setNoteSelection (std::set<juce::Uuid> noteIds, std::optional<juce::Uuid> anchor)
+{
+    replaceSelection (noteSelection, noteAnchor, std::move (noteIds), anchor);
+    sendChangeMessage();
+}
+
+void PlayerModel::toggleSidebarSelection (const juce::Uuid& trackId)
+{
+    toggleSelected (sidebarSelection, sidebarAnchor, trackId);
+    sendChangeMessage();
+}
+
+void PlayerModel::toggleNoteSelection (const juce::Uuid& noteId)
+{
+    toggleSelected (noteSelection, noteAnchor, noteId);
+    sendChangeMessage();
 }
 
 } // namespace orvanthe

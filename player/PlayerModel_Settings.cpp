@@ -112,4 +112,11 @@ void PlayerModel::setVideoFrame (const VideoFrame& frame)
     store->updateDocument ([frame] (LibraryDocument& doc) { doc.videoFrame = frame; });
 }
 
+void PlayerModel::markVideoFailed()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! std::exchange (videoFailed, true))
+        sendChangeMessage();
+}
+
 } // namespace orvanthe

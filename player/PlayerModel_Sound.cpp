@@ -26,15 +26,23 @@ void applyEQ (PlayerModel& model, const EQSettings& settings)
 
 } // namespace
 
-void PlayerModel::setSpeed (double newSpeed)
+bool PlayerModel::applySpeed (double newSpeed)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
     const auto limited = SoundLimits::speed (newSpeed);
     if (! limited)
-        return;
+        return false;
 
     speed = *limited;
     engine.setSpeed (speed);
+    return true;
+}
+
+void PlayerModel::setSpeed (double newSpeed)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! applySpeed (newSpeed))
+        return;
+
     persistTrackState();
     sendChangeMessage();
 }
@@ -108,6 +116,13 @@ void PlayerModel::updateEQBand (const EQBand& band)
         return;
 
     applyEQ (*this, SoundLimits::withBand (eq(), band));
+}
+
+void PlayerModel::setHoveredEQBand (std::optional<int> band)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (std::exchange (hoveredEQBand, band) != band)
+        sendChangeMessage();
 }
 
 void PlayerModel::resetEQ()

@@ -17,13 +17,13 @@ void PlayerModel::promptEditInfo (const Track& track)
     sendChangeMessage();
 }
 
-void PlayerModel::commitInfoPrompt()
+void PlayerModel::commitInfoPrompt (const InfoPrompt& edited)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (! infoPrompt)
+    if (! infoPrompt || infoPrompt->trackId != edited.trackId)
         return;
 
-    const auto prompt = *infoPrompt;
+    const auto prompt = edited;
     infoPrompt.reset();
 
     const auto title = prompt.title.trim();
@@ -78,6 +78,7 @@ void PlayerModel::promptNewGroup (const std::set<juce::Uuid>& trackIds)
         return;
 
     pauseForTyping();
+    sidebarSelection = trackIds;
     groupPrompt
         = GroupPrompt { std::nullopt, "Group " + juce::String ((juce::int64) store->document().groups.size() + 1) };
     sendChangeMessage();
@@ -91,7 +92,7 @@ void PlayerModel::promptRenameGroup (const ItemGroup& group)
     sendChangeMessage();
 }
 
-void PlayerModel::commitGroupPrompt()
+void PlayerModel::commitGroupPrompt (const juce::String& editedName)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (! groupPrompt)
@@ -101,7 +102,7 @@ void PlayerModel::commitGroupPrompt()
     groupPrompt.reset();
     sendChangeMessage();
 
-    const auto name = prompt.name.trim();
+    const auto name = editedName.trim();
     if (name.isEmpty())
         return;
 
@@ -174,6 +175,20 @@ void PlayerModel::removeFromGroup (const std::set<juce::Uuid>& trackIds)
         store->ungroup (id);
 }
 
+void PlayerModel::promptNewNoteGroup (const std::set<juce::Uuid>& noteIds)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto* track = selectedTrackInDocument();
+    if (track == nullptr || noteIds.empty())
+        return;
+
+    pauseForTyping();
+    noteSelection = noteIds;
+    noteGroupPrompt
+        = GroupPrompt { std::nullopt, "Group " + juce::String ((juce::int64) track->noteGroups.size() + 1) };
+    sendChangeMessage();
+}
+
 void PlayerModel::promptRenameNoteGroup (const ItemGroup& group)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -182,7 +197,7 @@ void PlayerModel::promptRenameNoteGroup (const ItemGroup& group)
     sendChangeMessage();
 }
 
-void PlayerModel::commitNoteGroupPrompt()
+void PlayerModel::commitNoteGroupPrompt (const juce::String& editedName)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (! noteGroupPrompt || ! selectedTrackID)
@@ -193,7 +208,7 @@ void PlayerModel::commitNoteGroupPrompt()
     noteGroupPrompt.reset();
     sendChangeMessage();
 
-    const auto name = prompt.name.trim();
+    const auto name = editedName.trim();
     if (name.isEmpty())
         return;
 

@@ -1,5 +1,6 @@
 #include "player/PlayerModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvanthe
@@ -35,6 +36,13 @@ void PlayerModel::seekTo (double seconds)
 void PlayerModel::seekBy (double seconds)
 {
     seekTo (playhead + seconds);
+}
+
+void PlayerModel::seekAndMarkStart (double seconds, double start)
+{
+    seekTo (seconds);
+    if (playing && engine.isLoaded() && std::isfinite (start))
+        playStart = std::clamp (start, 0.0, engine.duration());
 }
 
 void PlayerModel::togglePlayPause()

@@ -24,9 +24,8 @@ void PlayerModel::setNotesViewerOpen (bool open)
         snapshot = PlayerSnapshot { selectedTrackID, sidebarSelection, sidebarAnchor, activeNoteId, noteSelection,
             viewStart, viewSpan };
         notesViewerOpen = true;
-        speed = viewerSpeed;
+        applySpeed (viewerSpeed);
         monoSum = viewerMonoSum;
-        engine.setSpeed (speed);
         engine.setMonoSum (monoSum);
         sendChangeMessage();
         return;
@@ -60,14 +59,20 @@ void PlayerModel::setNotesViewerOpen (bool open)
         releaseTrack();
         sidebarSelection.clear();
         activeNoteId.reset();
-        speed = 1.0;
+        applySpeed (1.0);
         monoSum = false;
-        engine.setSpeed (speed);
         engine.setMonoSum (monoSum);
     }
 
     restoringSnapshot = false;
     sendChangeMessage();
+}
+
+void PlayerModel::setNotesArrangement (NotesArrangement arrangement)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (std::exchange (notesArrangement, arrangement) != arrangement)
+        sendChangeMessage();
 }
 
 void PlayerModel::playLibraryNote (const juce::Uuid& trackId, const juce::Uuid& noteId)

@@ -1,5 +1,6 @@
 #include "player/PlayerModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvanthe
@@ -131,6 +132,57 @@ double PlayerModel::zoomFraction() const
         return 0.0;
 
     return std::log (length / effectiveViewSpan()) / std::log (length / smallest);
+}
+
+void PlayerModel::setZoomFraction (double fraction)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const double ts = trimmedStart();
+    const double te = trimmedEnd();
+    const double length = te - ts;
+    const double smallest = std::min (duration(), smallestSpan);
+    if (! std::isfinite (fraction) || length <= 0.0 || smallest >= length)
+        return;
+
+    // The slider's last step down shows the whole track.
+    fraction = std::clamp (fraction, 0.0, 1.0);
+    if (fraction <= 0.005)
+    {
+        zoomToFit();
+        return;
+    }
+
+    viewSpan = length * std::pow (smallest / length, fraction);
+    const double wanted = playhead - viewSpan / 2.0;
+    viewStart = wanted < ts ? ts : std::min (wanted, te - viewSpan);
+    viewportChanged();
+}
+
+void PlayerModel::zoomToFit()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    viewStart = 0.0;
+    viewSpan = 0.0;
+    viewportChanged();
+}
+
+void PlayerModel::setKeyboardGeometry (std::function<double (double)> pitchToX, double viewWidth, double scrollMax)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    keyboardPitchToX = std::move (pitchToX);
+    keyboardViewWidth = viewWidth;
+    keyboardScrollMax = std::max (scrollMax, 0.0);
+    scrollKeyboard (keyboardScroll);
+}
+
+void PlayerModel::scrollKeyboard (double scroll)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const double clamped = std::isfinite (scroll) ? std::clamp (scroll, 0.0, keyboardScrollMax) : keyboardScroll;
+    if (clamped == keyboardScroll)
+        return;
+    keyboardScroll = clamped;
+    viewportChanged();
 }
 
 void PlayerModel::followPlayhead()

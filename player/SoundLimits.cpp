@@ -1,5 +1,7 @@
 #include "player/SoundLimits.h"
 
+#include "engine/SpeedRange.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,7 +29,7 @@ namespace SoundLimits
 
 std::optional<double> speed (double requested)
 {
-    return limited (requested, 0.25, 2.0);
+    return limited (requested, SpeedRange::slowest, SpeedRange::fastest);
 }
 
 std::optional<double> bumpedSpeed (double current, int steps)

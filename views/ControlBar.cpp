@@ -11,14 +11,9 @@ namespace orvanthe
 namespace
 {
 
-int textWidth (const juce::String& text, float size, AppFonts::Weight weight)
-{
-    return (int) std::ceil (AppFonts::font (size, weight).getStringWidthFloat (text));
-}
-
 int pillWidth (const juce::String& text)
 {
-    return textWidth (text, 10.0f, AppFonts::Weight::Bold) + 26;
+    return AppFonts::textWidth (text, 10.0f, AppFonts::Weight::Bold) + 26;
 }
 
 /** x of a block `blockWidth` wide in a slice: centred, overhanging equally, when the slice is narrower. */
@@ -83,8 +78,9 @@ ControlBar::ControlBar (PlayerModel& playerModel, bool isCompact)
 
     addAndMakeVisible (tortoiseGlyph);
     addAndMakeVisible (hareGlyph);
-    speedSlider.setTooltip (juce::CharPointer_UTF8 ("Speed: 25\xe2\x80\x93"
-                                                    "200%"));
+    speedSlider.setTooltip ("Speed: " + juce::String (juce::roundToInt (SpeedRange::slowest * 100.0))
+        + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x93"))
+        + juce::String (juce::roundToInt (SpeedRange::fastest * 100.0)) + "%");
     speedSlider.onChange = [this] (double v) { model.setSpeed (v / 100.0); };
     addAndMakeVisible (speedSlider);
 
@@ -185,7 +181,7 @@ void ControlBar::refresh()
     speedReadout.setText (juce::String (percent) + "%");
     for (size_t i = 0; i < presetButtons.size(); ++i)
         presetButtons[i]->toggled = percent == presets[i];
-    setSliderValue (speedSlider, juce::jlimit (25.0, 200.0, model.speed * 100.0));
+    setSliderValue (speedSlider, model.speed * 100.0);
 
     semitoneReadout.setText (juce::String::formatted ("%+d st", model.semitones));
     centsReadout.setText (
@@ -409,7 +405,7 @@ void ControlBar::layoutSpeedPitch (juce::Rectangle<int> area)
     semitoneSlider.setBounds (semis.getX() + 16, line, juce::jmax (0, semis.getWidth() - 32), 16);
 
     bubbleAndReset (cents, centsReadout, fineTuneReset);
-    const int fineWidth = textWidth (fineLabel.text, 9.0f, AppFonts::Weight::Regular) + 2;
+    const int fineWidth = AppFonts::textWidth (fineLabel.text, 9.0f, AppFonts::Weight::Regular) + 2;
     fineLabel.setBounds (cents.getX(), line, fineWidth, 16);
     centsSlider.setBounds (cents.getX() + fineWidth + 6, line, juce::jmax (0, cents.getWidth() - fineWidth - 6), 16);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SpeedRange.h"
 #include "look/Controls.h"
 #include "player/PlayerModel.h"
 #include "views/Glyph.h"
@@ -51,7 +52,7 @@ public:
     std::array<std::unique_ptr<SmallButton>, 5> presetButtons;
     Glyph tortoiseGlyph { Icon::Tortoise, 10.0f, 0.8f };
     Glyph hareGlyph { Icon::Hare, 10.0f, 0.8f };
-    LineSlider speedSlider { 25.0, 200.0 };
+    LineSlider speedSlider { SpeedRange::slowest * 100.0, SpeedRange::fastest * 100.0 };
     ReadoutBubble semitoneReadout;
     ReadoutBubble centsReadout;
     TransportCircle pitchReset { Icon::Reset, 20, 11.0f };

@@ -116,9 +116,8 @@ void EQGraph::setHovered (std::optional<int> band)
 {
     if (band == model.hoveredEQBand)
         return;
-    model.hoveredEQBand = band;
+    model.setHoveredEQBand (band);
     repaint();
-    model.sendChangeMessage();
 }
 
 void EQGraph::mouseMove (const juce::MouseEvent& e)
@@ -163,8 +162,7 @@ void EQGraph::mouseDown (const juce::MouseEvent& e)
     grabOffset = juce::Point<float> (xOf (band->frequency), yOf (band->gain)) - e.position;
     dragBand = *hit;
     dragging = true;
-    model.hoveredEQBand = *hit;
-    repaint();
+    setHovered (*hit);
 }
 
 void EQGraph::mouseDrag (const juce::MouseEvent& e)

@@ -61,34 +61,25 @@ std::optional<int> KeyStrip::keyAt (juce::Point<float> point) const
     return std::nullopt;
 }
 
-void KeyStrip::configurePan()
+double KeyStrip::pitchToX (double pitch)
 {
-    model.keyboardPitchToX
-        = [] (double p) { return (double) ((float) ((p - 24.0) * 7.0 / 12.0) * whiteWidth + 13.0f); };
+    return (double) ((float) ((pitch - 24.0) * 7.0 / 12.0) * whiteWidth + 13.0f);
 }
 
 void KeyStrip::scrollTo (double scroll)
 {
-    const auto clamped = juce::jlimit (0.0, model.keyboardScrollMax, scroll);
-    if (clamped == model.keyboardScroll)
-        return;
-    model.keyboardScroll = clamped;
-    model.viewportChanged();
+    model.scrollKeyboard (scroll);
 }
 
 void KeyStrip::resized()
 {
     const auto W = (double) getWidth();
-    model.keyboardScrollMax = juce::jmax ((double) stripLength - W, 0.0);
-    scrollTo (model.keyboardScroll);
-    model.keyboardViewWidth = W;
-    configurePan();
+    model.setKeyboardGeometry (pitchToX, W, (double) stripLength - W);
 
     if (! centred && getWidth() >= 1)
     {
         centred = true;
-        if (model.keyboardPitchToX && model.keyboardViewWidth > 0.0)
-            scrollTo (model.keyboardPitchToX (60.0) - W / 2.0);
+        scrollTo (pitchToX (60.0) - W / 2.0);
     }
 }
 

@@ -39,7 +39,8 @@ public:
     static std::vector<Key> keys();
     /** The key under a point of the strip (scroll applied); black keys win where they overlap. */
     std::optional<int> keyAt (juce::Point<float> point) const;
-    void configurePan();
+    /** Where a pitch (MIDI, fractions between keys) lies on the strip, before scrolling. */
+    static double pitchToX (double pitch);
 
     PlayerModel& model;
     std::optional<int> heldNote;

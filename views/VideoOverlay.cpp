@@ -230,8 +230,7 @@ void VideoOverlay::fail()
 {
     loaded = false;
     failed = true;
-    model.videoFailed = true;
-    model.sendChangeMessage();
+    model.markVideoFailed();
 }
 
 void VideoOverlay::reconcile (bool force)

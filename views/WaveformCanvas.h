@@ -135,11 +135,10 @@ public:
     juce::PopupMenu buildContextMenu();
     void showContextMenu();
 
-    DragMode currentDragMode() const { return dragMode; }
-    const std::optional<DrawingKey>& currentDrawingKey() const { return drawingKey; }
-    std::optional<juce::Uuid> currentHoveredMarker() const { return hoveredMarker; }
-
 private:
+    // Tests read the gesture and drawing state through it.
+    friend struct WaveformCanvasProbe;
+
     /** The loop ends as drawn: the drag preview where one is set, else the committed ends. */
     std::pair<std::optional<double>, std::optional<double>> shownLoop() const;
     double shownMarkerTime (const Marker& marker) const;

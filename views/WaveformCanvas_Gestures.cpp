@@ -256,9 +256,7 @@ void WaveformCanvas::mouseDrag (const juce::MouseEvent& e)
 
 void WaveformCanvas::seekAndMark (double seconds)
 {
-    model.seekTo (seconds);
-    if (model.playing && model.engine.isLoaded())
-        model.playStart = std::clamp (seconds, 0.0, std::max (0.0, model.engine.duration()));
+    model.seekAndMarkStart (seconds, seconds);
 }
 
 void WaveformCanvas::clickAt (juce::Point<float> press, juce::Point<float> release, const juce::ModifierKeys& mods)

@@ -58,13 +58,7 @@ juce::PopupMenu WaveformCanvas::buildContextMenu()
         });
     menu.addSeparator();
     const auto whole = std::max (0.0, m.trimmedEnd() - m.trimmedStart());
-    menu.addItem ("Zoom to Fit", m.viewSpan > 0.0 && m.viewSpan < whole - 0.001, false,
-        [&m]
-        {
-            m.viewStart = 0.0;
-            m.viewSpan = 0.0;
-            m.viewportChanged();
-        });
+    menu.addItem ("Zoom to Fit", m.viewSpan > 0.0 && m.viewSpan < whole - 0.001, false, [&m] { m.zoomToFit(); });
     menu.addSeparator();
     const auto trimStart = track && track->trimStartSilence;
     const auto trimEnd = track && track->trimEndSilence;

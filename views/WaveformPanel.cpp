@@ -8,22 +8,17 @@ namespace orvanthe
 
 namespace
 {
-    constexpr int margin = 18;
-    constexpr int headerHeight = 22;
-    constexpr int gap = 10;
-    constexpr int stackGap = 11;
-    constexpr int keyboardHeight = 74;
-    constexpr int eqHeight = 178;
+constexpr int panelMargin = 18;
+constexpr int panelHeaderHeight = 22;
+constexpr int gap = 10;
+constexpr int stackGap = 11;
+constexpr int keyboardHeight = 74;
+constexpr int eqHeight = 178;
 
-    int textWidth (const juce::String& text, float size, AppFonts::Weight weight)
-    {
-        return (int) std::ceil (AppFonts::font (size, weight).getStringWidthFloat (text)) + 2;
-    }
-
-    bool sheetPending (const PlayerModel& m)
-    {
-        return m.stagedImports || m.infoPrompt || m.pendingDelete || m.pendingNoteDelete || m.notePrompt
-            || m.groupPrompt || m.noteGroupPrompt || m.linkToolPrompt;
+bool sheetPending (const PlayerModel& m)
+{
+    return m.stagedImports || m.infoPrompt || m.pendingDelete || m.pendingNoteDelete || m.notePrompt || m.groupPrompt
+        || m.noteGroupPrompt || m.linkToolPrompt;
     }
 } // namespace
 
@@ -87,8 +82,8 @@ WaveformPanel::~WaveformPanel()
 
 void WaveformPanel::resized()
 {
-    auto area = getLocalBounds().reduced (margin);
-    auto header = area.removeFromTop (headerHeight);
+    auto area = getLocalBounds().reduced (panelMargin);
+    auto header = area.removeFromTop (panelHeaderHeight);
     area.removeFromTop (gap);
 
     const auto placeRight = [&header] (juce::Component& c, int slotWidth, int w, int h) {
@@ -101,11 +96,12 @@ void WaveformPanel::resized()
         placeRight (loopChip, 129, 129, 19);
     placeRight (timeReadout, 104, 104, 13);
 
-    title.setBounds (header.removeFromLeft (textWidth (title.text, 13.0f, AppFonts::Weight::Bold)));
+    title.setBounds (header.removeFromLeft (AppFonts::textWidth (title.text, 13.0f, AppFonts::Weight::Bold) + 2));
     if (subtitle.text.isNotEmpty())
     {
         header.removeFromLeft (gap);
-        subtitle.setBounds (header.removeFromLeft (textWidth (subtitle.text, 10.0f, AppFonts::Weight::Regular)));
+        subtitle.setBounds (
+            header.removeFromLeft (AppFonts::textWidth (subtitle.text, 10.0f, AppFonts::Weight::Regular) + 2));
     }
     else
     {
@@ -137,9 +133,8 @@ void WaveformPanel::paint (juce::Graphics& g)
     g.setColour (Theme::line());
     g.drawRect (getLocalBounds(), 1);
 
-    const auto divider = [&] (const juce::Component& c) {
-        g.fillRect (margin, c.getBottom() + 5, getWidth() - 2 * margin, 1);
-    };
+    const auto divider = [&] (const juce::Component& c)
+    { g.fillRect (panelMargin, c.getBottom() + 5, getWidth() - 2 * panelMargin, 1); };
     divider (canvas);
     if (eqPanel->isVisible())
         divider (*eqPanel);

@@ -19,9 +19,6 @@ public:
     void resized() override;
     void viewportChanged() override;
 
-    /** Sets the view span for slider value v, as a drag of the slider does. */
-    void applyValue (double v);
-
     PlayerModel& model;
     Glyph zoomOut { Icon::ZoomOut, 9.0f, 0.8f };
     Glyph zoomIn { Icon::ZoomIn, 9.0f, 0.8f };

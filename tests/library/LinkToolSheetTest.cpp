@@ -61,28 +61,6 @@ protected:
     test::ScopedEnvironmentVariable tmpdir { "TMPDIR", (s.temp / "tmp").getFullPathName() };
 };
 
-TEST (LinkToolSheetMaths, TheRailEasesTowardsTheRealProgress)
-{
-    struct Case
-    {
-        double p, shown, peak, wantShown, wantDisplayed;
-    };
-    const Case cases[] = {
-        { 0.5, 0.2, 0.2, 0.236, 0.236 }, // 12 % of the gap to the real value
-        { 0.1, 0.9, 0.9, 0.10036, 0.10036 }, // a drop puts the rail at the real value
-        { 0.5, 0.5, 0.5, 0.50036, 0.50036 }, // creeping on towards 6 points above
-        { 1.0, 0.5, 0.5, 0.67, 0.67 }, // the end runs out quickly
-        { -1.0, 0.4, 0.4, 0.4, -1.0 }, // unknown: no rail, nothing moves
-    };
-    for (const auto& c : cases)
-    {
-        double shown = c.shown, peak = c.peak, displayed = 0.0;
-        LinkToolSheet::easeProgress (c.p, shown, peak, displayed);
-        EXPECT_NEAR (shown, c.wantShown, 1e-9) << c.p;
-        EXPECT_NEAR (displayed, c.wantDisplayed, 1e-9) << c.p;
-    }
-}
-
 TEST (LinkToolSheetMaths, TheBodyHeightFollowsTheStep)
 {
     struct Case

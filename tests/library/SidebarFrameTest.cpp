@@ -85,38 +85,6 @@ TEST (SidebarFrame, SearchKeys)
     EXPECT_FALSE (sidebar.searchBox.hasKeyboardFocus (true));
 }
 
-TEST (LinkFieldEasing, TicksFollowTheProgress)
-{
-    using E = LinkField::Easing;
-    const struct
-    {
-        E from;
-        double p;
-        double shown, peak;
-    } cases[] {
-        { { 0.2, 0.2, 0.2 }, 0.8, 0.2 + 0.6 * 0.12, 0.8 }, // closes 12 % of the gap
-        { { 0.8, 0.8, 0.8 }, 0.8, 0.8 + 0.06 * 0.006, 0.8 }, // creeps towards 6 points above
-        { { 0.8, 0.8, 0.8 }, 0.76, 0.8 + 0.06 * 0.006, 0.8 }, // a small drop is ignored
-        { { 0.8, 0.8, 0.8 }, 0.3, 0.3 + 0.06 * 0.006, 0.3 }, // a drop over 0.05 jumps back
-        { { 0.9, 0.9, 0.9 }, 1.0, 0.912 + 0.088 * 0.25, 1.0 }, // completion closes a quarter more
-    };
-    for (const auto& c : cases)
-    {
-        const auto next = LinkField::ease (c.from, c.p);
-        EXPECT_NEAR (next.shown, c.shown, 1e-9) << c.p;
-        EXPECT_NEAR (next.peak, c.peak, 1e-9) << c.p;
-        EXPECT_NEAR (next.drawn, c.shown, 1e-9);
-    }
-
-    E state { 0.95, 0.95, 0.95 };
-    for (int i = 0; i < 5000; ++i)
-        state = LinkField::ease (state, 0.95);
-    EXPECT_LE (state.shown, 0.985);
-    EXPECT_GT (state.shown, 0.98);
-
-    EXPECT_EQ (LinkField::ease (state, -1.0).drawn, -1.0) << "no fraction hides the rail";
-}
-
 TEST (LinkFieldMenu, UpdateItemNeedsTheTool)
 {
     EXPECT_EQ (LinkField::updateItem (true), std::make_pair (juce::String (juce::CharPointer_UTF8 ("Update yt-dlp\xe2\x80\xa6")), true));
@@ -142,7 +110,7 @@ TEST (LinkFieldState, BusyShowsTheCancelButton)
     field.refresh();
     EXPECT_FALSE (field.editor.isVisible());
     EXPECT_TRUE (field.cancelButton.isVisible());
-    EXPECT_EQ (field.drawnProgress, -1.0);
+    EXPECT_EQ (field.rail.drawn, -1.0);
     field.cancelButton.onClick();
     EXPECT_TRUE (sheet.model->linkCancel.load());
     sheet.model->linkStatus = {};

@@ -266,15 +266,28 @@ TEST (Http, SendsTheRequestAsAskedAndReadsTheAnswer)
 
 TEST (Http, SecureOnlyAdmitsPlainHttpForLoopbackAlone)
 {
-    struct Case
+    LoopbackServer server ([] (const LoopbackServer::Request&) { return answer (200, "ok"); });
+    // libcurl takes any name under "localhost" to this computer as well, but only the names of
+    // loopback itself count as loopback: plain HTTP to another name is refused before it is tried.
+    const struct
     {
-        const char* url;
-        bool loopback;
+        const char* host;
+        bool secureOnly, opens;
+    } cases[] = {
+        { "127.0.0.1", true, true },
+        { "localhost", true, true },
+        { "orvanthe.localhost", true, false },
+        { "orvanthe.localhost", false, true },
     };
-    for (const auto& c : { Case { "http://127.0.0.1:1/x", true }, Case { "http://localhost/x", true },
-             Case { "http://[::1]:8/x", true }, Case { "http://127.0.0.1.example.org/x", false },
-             Case { "http://example.org/x", false }, Case { "https://127.0.0.1/x", true } })
-        EXPECT_EQ (links::isLoopbackUrl (c.url), c.loopback) << c.url;
+    for (const auto& c : cases)
+    {
+        links::HttpRequest request;
+        request.url = server.url ("/x").replace ("127.0.0.1", c.host);
+        request.secureOnly = c.secureOnly;
+        juce::String error;
+        EXPECT_EQ (links::open (request, error) != nullptr, c.opens) << c.host << " " << error;
+    }
+    EXPECT_EQ (server.requests().size(), 3u);
 
     // Refused before any connection is tried: the name would not even resolve here.
     links::HttpRequest request;

@@ -29,18 +29,14 @@ struct Notes : ::testing::Test
         model().promptSaveSelectionAsNote();
         model().loopA = a;
         model().loopB = b;
-        model().notePrompt->name = name;
-        model().notePrompt->tags = tags;
-        model().commitNotePrompt();
+        model().commitNotePrompt (name, tags);
         return track().licks.back();
     }
 
     void editNote (const Note& note, const juce::String& name, const juce::String& tags)
     {
         model().promptRenameNote (note);
-        model().notePrompt->name = name;
-        model().notePrompt->tags = tags;
-        model().commitNotePrompt();
+        model().commitNotePrompt (name, tags);
     }
 
     std::vector<juce::String> names()
@@ -75,9 +71,12 @@ TEST_F (Notes, ANewNoteComesFromALoopOfAtLeastFiveHundredths)
     ASSERT_TRUE (model().notePrompt);
     EXPECT_EQ (model().notePrompt->name, "note 4");
 
-    model().notePrompt->name = "   ";
-    model().commitNotePrompt();
+    model().commitNotePrompt ("   ", "");
     EXPECT_FALSE (model().notePrompt);
+    EXPECT_EQ (track().licks.size(), 3u);
+
+    // Without a prompt open, nothing is made.
+    model().commitNotePrompt ("late", "");
     EXPECT_EQ (track().licks.size(), 3u);
 }
 

@@ -267,6 +267,20 @@ TEST (PlayerModel, AFailedSaveShowsInTheStatusLine)
     EXPECT_EQ (model.rejectedMessage, juce::String ("Newer."));
 }
 
+TEST (PlayerModel, AStatusWithoutTimeStaysUntilReplaced)
+{
+    PlayerHarness harness;
+    auto& model = harness.makeModel();
+    // A fresh model's status line ran out long ago: a status that kept that time would go at once.
+    model.showStatus ("yt-dlp is up to date.");
+    model.tick();
+    EXPECT_EQ (model.rejectedMessage, juce::String ("yt-dlp is up to date."));
+
+    model.showRejected ("Newer.");
+    model.tick();
+    EXPECT_EQ (model.rejectedMessage, juce::String ("Newer."));
+}
+
 TEST (PlayerModel, WithoutAStoreItOpensTheLibraryOfThisRun)
 {
     PlayerHarness harness;

@@ -129,6 +129,18 @@ TEST_F (SoundCommands, EQBandsAreLimitedAndResetToNeutral)
     EXPECT_EQ (track().eq.bands[1].q, 1.0);
 }
 
+TEST_F (SoundCommands, ASpeedFromTheDocumentOrTheViewerKeepsTheRange)
+{
+    auto& model = harness.model();
+    harness.editTrack (id, [] (Track& t) { t.speed = 3.0; });
+    model.select (id, false);
+    EXPECT_EQ (model.speed, 2.0);
+
+    model.viewerSpeed = 0.1;
+    model.setNotesViewerOpen (true);
+    EXPECT_EQ (model.speed, 0.25);
+}
+
 TEST (SoundCommandsWithoutTrack, ChangeTheModelAndStoreNothing)
 {
     PlayerHarness harness;

@@ -57,8 +57,9 @@ TEST_F (TrackInfo, TheYearIsOneToNineDigits)
     for (const auto& row : table)
     {
         model().promptEditInfo (track (0));
-        model().infoPrompt->year = row.text;
-        model().commitInfoPrompt();
+        auto edited = *model().infoPrompt;
+        edited.year = row.text;
+        model().commitInfoPrompt (edited);
         EXPECT_EQ (track (0).year, row.year) << '"' << row.text << '"';
     }
     model().promptEditInfo (track (0));
@@ -75,11 +76,12 @@ TEST_F (TrackInfo, ABlankTitleKeepsTheOldOneAndTheEditIsUndoable)
         });
     model().promptEditInfo (track (0));
     EXPECT_EQ (model().infoPrompt->year, "1960");
-    model().infoPrompt->title = "   ";
-    model().infoPrompt->soloist = "  Coltrane ";
-    model().infoPrompt->instrument = "  tenor sax/flute ";
-    model().infoPrompt->colorLabel = 3;
-    model().commitInfoPrompt();
+    auto edited = *model().infoPrompt;
+    edited.title = "   ";
+    edited.soloist = "  Coltrane ";
+    edited.instrument = "  tenor sax/flute ";
+    edited.colorLabel = 3;
+    model().commitInfoPrompt (edited);
 
     EXPECT_FALSE (model().infoPrompt);
     EXPECT_EQ (track (0).title, "One");
@@ -99,10 +101,22 @@ TEST_F (TrackInfo, InformationForADeletedTrackChangesNothing)
 {
     model().promptEditInfo (track (0));
     doc().tracks.erase (doc().tracks.begin());
-    model().infoPrompt->title = "New";
-    model().commitInfoPrompt();
+    auto edited = *model().infoPrompt;
+    edited.title = "New";
+    model().commitInfoPrompt (edited);
     EXPECT_TRUE (model().undoSteps.empty());
     EXPECT_EQ (doc().tracks.size(), 3u);
+}
+
+TEST_F (TrackInfo, InformationMeantForAnotherTrackChangesNothing)
+{
+    model().promptEditInfo (track (0));
+    auto edited = *model().infoPrompt;
+    edited.trackId = ids[1];
+    edited.title = "Stray";
+    model().commitInfoPrompt (edited);
+    EXPECT_EQ (track (1).title, "Two");
+    EXPECT_TRUE (model().infoPrompt); // still open for its own track
 }
 
 TEST_F (TrackInfo, ANewGroupTakesTheSelectedTracksInLibraryOrder)
@@ -111,12 +125,12 @@ TEST_F (TrackInfo, ANewGroupTakesTheSelectedTracksInLibraryOrder)
     makeGroup ("B", { ids[0], ids[2] });
     makeGroup ("C", { ids[1] });
 
-    model().sidebarSelection = { ids[3], ids[0] };
-    model().promptNewGroup (model().sidebarSelection);
+    model().sidebarSelection = { ids[1] };
+    model().promptNewGroup ({ ids[3], ids[0] });
+    EXPECT_EQ (model().sidebarSelection, (std::set<juce::Uuid> { ids[0], ids[3] }));
     ASSERT_TRUE (model().groupPrompt);
     EXPECT_EQ (model().groupPrompt->name, "Group 4");
-    model().groupPrompt->name = "  Horns ";
-    model().commitGroupPrompt();
+    model().commitGroupPrompt ("  Horns ");
 
     ASSERT_EQ (doc().groups.size(), 3u); // A was emptied and dropped
     EXPECT_EQ (doc().groups[0].name, "B");
@@ -132,10 +146,8 @@ TEST_F (TrackInfo, StaleOrNoSelectionCreatesNothing)
     model().promptNewGroup ({});
     EXPECT_FALSE (model().groupPrompt);
 
-    model().sidebarSelection = { juce::Uuid(), juce::Uuid() };
-    model().promptNewGroup (model().sidebarSelection);
-    model().groupPrompt->name = "Ghosts";
-    model().commitGroupPrompt();
+    model().promptNewGroup ({ juce::Uuid(), juce::Uuid() });
+    model().commitGroupPrompt ("Ghosts");
     EXPECT_FALSE (model().groupPrompt);
     EXPECT_TRUE (doc().groups.empty());
 }
@@ -156,13 +168,12 @@ TEST_F (TrackInfo, RenamingAGroupIsUndoableEvenToItsOwnName)
 {
     const auto group = makeGroup ("Horns", { ids[0] });
     model().promptRenameGroup (group);
-    model().commitGroupPrompt();
+    model().commitGroupPrompt (model().groupPrompt->name);
     EXPECT_EQ (model().undoSteps.size(), 1u);
     EXPECT_EQ (model().undoSteps.back().label, "rename of group \"Horns\"");
 
     model().promptRenameGroup (group);
-    model().groupPrompt->name = " Reeds ";
-    model().commitGroupPrompt();
+    model().commitGroupPrompt (" Reeds ");
     EXPECT_EQ (doc().groups[0].name, "Reeds");
     model().undoLast();
     EXPECT_EQ (doc().groups[0].name, "Horns");
@@ -188,17 +199,17 @@ TEST_F (TrackInfo, NoteGroupsOfTheSelectedTrack)
         });
     model().select (ids[0], false);
     const auto notes = track (0).licks;
-    model().noteSelection = { notes[1].id, notes[0].id, juce::Uuid() };
-    model().noteGroupPrompt = GroupPrompt { std::nullopt, " Licks " };
-    model().commitNoteGroupPrompt();
+    model().promptNewNoteGroup ({ notes[1].id, notes[0].id, juce::Uuid() });
+    ASSERT_TRUE (model().noteGroupPrompt);
+    EXPECT_EQ (model().noteGroupPrompt->name, "Group 1");
+    model().commitNoteGroupPrompt (" Licks ");
     ASSERT_EQ (track (0).noteGroups.size(), 1u);
     const auto group = track (0).noteGroups[0];
     EXPECT_EQ (group.name, "Licks");
     EXPECT_EQ (group.trackIDs, (std::vector<juce::Uuid> { notes[0].id, notes[1].id })); // stored order
 
     model().promptRenameNoteGroup (group);
-    model().noteGroupPrompt->name = "Runs";
-    model().commitNoteGroupPrompt();
+    model().commitNoteGroupPrompt ("Runs");
     model().setNoteGroupColor (2, group.id);
     model().toggleNoteGroupCollapsed (group);
     EXPECT_EQ (track (0).noteGroups[0].name, "Runs");

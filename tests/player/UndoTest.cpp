@@ -93,10 +93,9 @@ TEST (UndoOfAGoneTrack, ChangesNothingAndIsConsumed)
     model.loopA = 0.5;
     model.loopB = 1.5;
     model.promptSaveSelectionAsNote();
-    model.commitNotePrompt();
+    model.commitNotePrompt (model.notePrompt->name, {});
     model.promptRenameNote (model.selectedTrack()->licks[0]);
-    model.notePrompt->name = "renamed";
-    model.commitNotePrompt();
+    model.commitNotePrompt ("renamed", {});
 
     harness.library().document().tracks.clear();
     model.undoLast();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace orvanthe::test
 {
 namespace
@@ -51,6 +54,48 @@ TEST_F (ViewportFixture, ZoomKeepsTheAnchorAndSnapsToWholeAtNinetyNinePointNineP
     EXPECT_NEAR (model.viewSpan, 99.8, 1.0e-9);
 
     model.zoomWaveform (99.8 / 99.95 - 1.0, 0.5);
+    EXPECT_EQ (model.viewSpan, 0.0);
+    EXPECT_EQ (model.viewStart, 0.0);
+}
+
+TEST_F (ViewportFixture, AZoomFractionMapsToASpanWhoseZoomFractionIsIt)
+{
+    for (const double v : { 0.1, 0.4, 0.75, 1.0 })
+    {
+        model.setZoomFraction (v);
+        EXPECT_GT (model.viewSpan, 0.0);
+        EXPECT_NEAR (model.zoomFraction(), v, 1e-9) << v;
+    }
+    EXPECT_NEAR (model.viewSpan, 0.002, 1e-12);
+
+    // The last step down, and anything below, is the whole track.
+    for (const double v : { 0.005, 0.0, -1.0 })
+    {
+        model.setZoomFraction (0.5);
+        model.setZoomFraction (v);
+        EXPECT_EQ (model.viewSpan, 0.0) << v;
+        EXPECT_EQ (model.viewStart, 0.0) << v;
+    }
+
+    // Centred on the playhead, within the track.
+    model.setPlayhead (99.0);
+    model.setZoomFraction (std::log (100.0 / 4.0) / std::log (100.0 / 0.002));
+    EXPECT_NEAR (model.viewSpan, 4.0, 1e-9);
+    EXPECT_NEAR (model.viewStart, 96.0, 1e-9);
+    model.setPlayhead (50.0);
+    model.setZoomFraction (std::log (100.0 / 4.0) / std::log (100.0 / 0.002));
+    EXPECT_NEAR (model.viewStart, 48.0, 1e-9);
+
+    const auto before = model.viewSpan;
+    model.setZoomFraction (std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ (model.viewSpan, before);
+}
+
+TEST (ViewportWithoutTrack, AZoomFractionChangesNothing)
+{
+    PlayerHarness harness;
+    auto& model = harness.makeModel();
+    model.setZoomFraction (0.6);
     EXPECT_EQ (model.viewSpan, 0.0);
     EXPECT_EQ (model.viewStart, 0.0);
 }

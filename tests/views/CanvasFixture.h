@@ -6,6 +6,21 @@
 
 #include <gtest/gtest.h>
 
+namespace orvanthe
+{
+
+struct WaveformCanvasProbe
+{
+    static WaveformCanvas::DragMode dragMode (const WaveformCanvas& c) { return c.dragMode; }
+    static const std::optional<WaveformCanvas::DrawingKey>& drawingKey (const WaveformCanvas& c)
+    {
+        return c.drawingKey;
+    }
+    static std::optional<juce::Uuid> hoveredMarker (const WaveformCanvas& c) { return c.hoveredMarker; }
+};
+
+} // namespace orvanthe
+
 namespace orvanthe::test
 {
 

@@ -147,6 +147,9 @@ TEST (ControlBarTest, SpeedReadoutRoundsHalvesAwayAndLightsOnlyItsPreset)
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ (bar.presetButtons[(size_t) i]->toggled, i == c.lit) << c.text << " preset " << i;
     }
+    EXPECT_EQ (bar.speedSlider.getTooltip(),
+        juce::String (juce::CharPointer_UTF8 ("Speed: 25\xe2\x80\x93"
+                                              "200%")));
 }
 
 TEST (ControlBarTest, PitchSlidersRoundHalvesAwayFromZero)
@@ -250,45 +253,17 @@ TEST (ControlBarTest, VideoToggleShowsWhetherTheTrackHasAPlayableVideo)
     EXPECT_FALSE (bar.videoToggle.activeFill.has_value());
 }
 
-TEST (ZoomSliderTest, ValueMapsToASpanWhoseZoomFractionIsTheValue)
+TEST (ZoomSliderTest, TheSliderZoomsTheModelAndFollowsIt)
 {
     BarFixture fixture;
     auto& model = fixture.model();
     ZoomSlider zoom (model);
-    for (const double v : { 0.1, 0.4, 0.75, 1.0 })
-    {
-        zoom.applyValue (v);
-        EXPECT_GT (model.viewSpan, 0.0);
-        EXPECT_NEAR (model.zoomFraction(), v, 1e-9) << v;
-        EXPECT_NEAR (zoom.slider.value, v, 1e-9) << v;
-    }
-    EXPECT_NEAR (model.viewSpan, 0.002, 1e-12);
+    zoom.slider.onChange (0.4);
+    EXPECT_NEAR (model.zoomFraction(), 0.4, 1e-9);
+    EXPECT_NEAR (zoom.slider.value, 0.4, 1e-9);
 
-    for (const double v : { 0.005, 0.0, -1.0 })
-    {
-        zoom.applyValue (0.5);
-        zoom.applyValue (v);
-        EXPECT_EQ (model.viewSpan, 0.0) << v;
-        EXPECT_EQ (model.viewStart, 0.0) << v;
-    }
-
-    model.setPlayhead (9.0);
-    const double length = model.trimmedEnd() - model.trimmedStart();
-    zoom.applyValue (std::log (length / 4.0) / std::log (length / 0.002));
-    EXPECT_NEAR (model.viewSpan, 4.0, 1e-9);
-    EXPECT_NEAR (model.viewStart + model.viewSpan, model.trimmedEnd(), 1e-9);
-}
-
-TEST (ZoomSliderTest, WithoutATrackTheSliderChangesNothing)
-{
-    test::PlayerHarness harness;
-    auto& model = harness.makeModel();
-    ZoomSlider zoom (model);
-    model.viewStart = 0.0;
-    model.viewSpan = 0.0;
-    zoom.applyValue (0.6);
-    EXPECT_EQ (model.viewSpan, 0.0);
-    EXPECT_EQ (model.viewStart, 0.0);
+    model.zoomToFit();
+    EXPECT_EQ (zoom.slider.value, 0.0);
 }
 
 TEST (ReadoutBubbleTest, DoubleClickRunsTheCallbackOnlyWhenSet)

@@ -185,13 +185,13 @@ TEST_F (WaveformCanvasPaint, ThePyramidArrivingAfterThePeaksRebuildsTheDrawing)
     peaks.maxima.assign (4096, 0.25f);
     PlayerModelProbe::installPeaks (model, peaks);
     snapshot (canvas);
-    ASSERT_TRUE (canvas.currentDrawingKey().has_value());
-    EXPECT_EQ (canvas.currentDrawingKey()->peakBins, 4096);
-    EXPECT_EQ (canvas.currentDrawingKey()->pyramidSamples, 0);
+    ASSERT_TRUE (WaveformCanvasProbe::drawingKey (canvas).has_value());
+    EXPECT_EQ (WaveformCanvasProbe::drawingKey (canvas)->peakBins, 4096);
+    EXPECT_EQ (WaveformCanvasProbe::drawingKey (canvas)->pyramidSamples, 0);
 
     model.pyramid = flatPyramid (1000.0, 100000, 0);
     snapshot (canvas);
-    EXPECT_EQ (canvas.currentDrawingKey()->pyramidSamples, 100000);
+    EXPECT_EQ (WaveformCanvasProbe::drawingKey (canvas)->pyramidSamples, 100000);
 }
 
 TEST (WaveformCanvasLabel, LongNamesAreCutOnceAndTooLittleRoomGivesNone)

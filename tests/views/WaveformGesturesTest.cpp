@@ -23,7 +23,7 @@ TEST_F (WaveformGestures, FourPixelsAreAClickAtTheReleaseAndFiveStartASelection)
     ASSERT_TRUE (model.loopA && model.loopB);
     EXPECT_NEAR (*model.loopA, 30.0, 1e-6);
     EXPECT_NEAR (*model.loopB, 30.5, 1e-6);
-    EXPECT_EQ (canvas.currentDragMode(), WaveformCanvas::DragMode::None);
+    EXPECT_EQ (WaveformCanvasProbe::dragMode (canvas), WaveformCanvas::DragMode::None);
 }
 
 TEST_F (WaveformGestures, RightToLeftSelectsTheSameRange)
@@ -57,7 +57,7 @@ TEST_F (WaveformGestures, EdgeToleranceIsTwelvePixelsAtTheTopAndSixBelowAndTheSt
         model.loopA = c.a;
         model.loopB = c.b;
         canvas.mouseDown (event (c.press, c.press));
-        EXPECT_EQ (canvas.currentDragMode(), c.mode) << c.press.toString();
+        EXPECT_EQ (WaveformCanvasProbe::dragMode (canvas), c.mode) << c.press.toString();
         canvas.mouseUp (event (c.press, c.press));
     }
 }
@@ -138,11 +138,11 @@ TEST_F (WaveformGestures, APopupPressKeepsTheDragState)
     if (! display || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "no X display";
     canvas.mouseDown (event ({ 300, 50 }, { 300, 50 }));
-    ASSERT_EQ (canvas.currentDragMode(), WaveformCanvas::DragMode::Press);
+    ASSERT_EQ (WaveformCanvasProbe::dragMode (canvas), WaveformCanvas::DragMode::Press);
     canvas.mouseDown (event ({ 320, 50 }, { 320, 50 }, juce::ModifierKeys::rightButtonModifier));
-    EXPECT_EQ (canvas.currentDragMode(), WaveformCanvas::DragMode::Press);
+    EXPECT_EQ (WaveformCanvasProbe::dragMode (canvas), WaveformCanvas::DragMode::Press);
     canvas.mouseUp (event ({ 320, 50 }, { 320, 50 }, juce::ModifierKeys::rightButtonModifier));
-    EXPECT_EQ (canvas.currentDragMode(), WaveformCanvas::DragMode::Press);
+    EXPECT_EQ (WaveformCanvasProbe::dragMode (canvas), WaveformCanvas::DragMode::Press);
     juce::PopupMenu::dismissAllActiveMenus();
     PlayerHarness::dispatch (20);
 }
@@ -151,9 +151,9 @@ TEST_F (WaveformGestures, HoverOverAChipShowsItsDeleteCircle)
 {
     addMarker (50.0);
     canvas.mouseMove (event ({ 500, 5 }, { 500, 5 }, {}));
-    EXPECT_TRUE (canvas.currentHoveredMarker().has_value());
+    EXPECT_TRUE (WaveformCanvasProbe::hoveredMarker (canvas).has_value());
     canvas.mouseMove (event ({ 500, 60 }, { 500, 60 }, {}));
-    EXPECT_FALSE (canvas.currentHoveredMarker().has_value());
+    EXPECT_FALSE (WaveformCanvasProbe::hoveredMarker (canvas).has_value());
 }
 
 TEST_F (WaveformGestures, TheWheelZoomsAndShiftPansTheWayGtkAndQtScroll)
@@ -222,9 +222,9 @@ TEST_F (WaveformGestures, TheLoopPlayButtonAnswersWhereItsHitAreaIsEvenOnANarrow
     model.loopB = 31.0; // 10 px: too narrow to draw the button
     model.loopEnabled = true;
     canvas.mouseDown (event ({ 320, 10 }, { 320, 10 }));
-    EXPECT_EQ (canvas.currentDragMode(), WaveformCanvas::DragMode::LoopPlayButton);
+    EXPECT_EQ (WaveformCanvasProbe::dragMode (canvas), WaveformCanvas::DragMode::LoopPlayButton);
     canvas.mouseUp (event ({ 320, 10 }, { 320, 10 }));
-    EXPECT_EQ (canvas.currentDragMode(), WaveformCanvas::DragMode::None);
+    EXPECT_EQ (WaveformCanvasProbe::dragMode (canvas), WaveformCanvas::DragMode::None);
 }
 
 } // namespace

@@ -12,27 +12,12 @@ libcurl="$2"
 hide="$(dirname "$0")/../support/without-library.sh"
 unshare --mount true 2>/dev/null || { echo "link-without-curl: no mount namespace can be made here" >&2; exit 77; }
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/orvanthe-link.XXXXXX")"
-pid=""
+name=link-without-curl
+. "$(dirname "$0")/program-under-test.sh"
 server=""
-cleanup()
+cleanupMore()
 {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid" 2>/dev/null || true; fi
   if [ -n "$server" ]; then kill -TERM "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "link-without-curl: $*" >&2; [ -f "$work/out.log" ] && cat "$work/out.log" >&2; exit 1; }
-
-waitFor()
-{
-  local seconds="$1"; shift
-  for _ in $(seq $((seconds * 10))); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
 }
 
 mkdir -p "$work/site/files"
@@ -45,15 +30,10 @@ waitFor 10 findPort || fail "the loopback server did not start"
 link="http://127.0.0.1:$port/files/Linked%20Take.wav"
 requests() { grep -c "GET /files/" "$work/server.log" || true; }
 
-window=""
-findWindow() { window="$(xdotool search --all --onlyvisible --pid "$pid" --name Orvanthe 2>/dev/null | tail -n 1)"; [ -n "$window" ]; }
-
 # Starts the program on a library of its own; the command before the program may hide a library.
 start()
 {
-  export ORVANTHE_LIBRARY_ROOT="$work/$1/library"
-  export XDG_DATA_HOME="$work/$1/data" XDG_CONFIG_HOME="$work/$1/config" HOME="$work/$1/home"
-  mkdir -p "$ORVANTHE_LIBRARY_ROOT" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$HOME"
+  useFolders "$1"
   shift
   "$@" "$program" > "$work/out.log" 2>&1 &
   pid=$!
@@ -71,18 +51,6 @@ pasteLink()
   sleep 0.5
   xdotool type --delay 5 "$link"
   xdotool key Return
-}
-
-inDocument() { [ -f "$ORVANTHE_LIBRARY_ROOT/library.json" ] && grep -q "$1" "$ORVANTHE_LIBRARY_ROOT/library.json"; }
-
-quit()
-{
-  kill -TERM "$pid"
-  waitFor 30 bash -c "! kill -0 $pid 2>/dev/null" || fail "no exit after SIGTERM"
-  local status=0
-  wait "$pid" || status=$?
-  pid=""
-  [ "$status" -eq 0 ] || fail "exit status $status"
 }
 
 # With libcurl the file comes down and waits on the naming sheet, which Return confirms.

@@ -6,32 +6,9 @@
 set -euo pipefail
 
 program="$1"
-work="$(mktemp -d "${TMPDIR:-/tmp}/orvanthe-smoke.XXXXXX")"
-pid=""
-cleanup()
-{
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "smoke: $*" >&2; exit 1; }
-
-# Polls a condition every 0.1 s for at most the given seconds.
-waitFor()
-{
-  local seconds="$1"; shift
-  for _ in $(seq $((seconds * 10))); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
-export ORVANTHE_LIBRARY_ROOT="$work/library"
-export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" HOME="$work/home"
-mkdir -p "$ORVANTHE_LIBRARY_ROOT" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$HOME"
-document="$ORVANTHE_LIBRARY_ROOT/library.json"
+name=smoke
+. "$(dirname "$0")/program-under-test.sh"
+useFolders smoke
 
 sox -q -n -r 44100 -c 1 -b 16 "$work/Smoke Take.wav" synth 1 sine 440
 sox -q -n -r 44100 -c 1 -b 16 "$work/Second Take.wav" synth 1 sine 220
@@ -39,11 +16,8 @@ sox -q -n -r 44100 -c 1 -b 16 "$work/Second Take.wav" synth 1 sine 220
 "$program" "$work/Smoke Take.wav" > "$work/out.log" 2>&1 &
 pid=$!
 
-window=""
-findWindow() { window="$(xdotool search --all --onlyvisible --pid "$pid" --name Orvanthe 2>/dev/null | tail -n 1)"; [ -n "$window" ]; }
 waitFor 60 findWindow || fail "no window appeared"
 
-inDocument() { [ -f "$document" ] && grep -q "$1" "$document"; }
 # Focus and a click on the dimmed area beside the sheet make the window take keys without a
 # window manager; the overlay swallows that click.
 # Looks the window up again each time: a short-lived window may have matched before.
@@ -79,12 +53,7 @@ kill -0 "$pid" || fail "the first program went away"
 sleep 1
 confirmUntilSaved "Second Take" || fail "the handed-over track never reached the library document"
 
-kill -TERM "$pid"
-status=0
-waitFor 30 bash -c "! kill -0 $pid 2>/dev/null" || fail "no exit after SIGTERM"
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || { cat "$work/out.log" >&2; fail "exit status $status"; }
+quit
 grep -q "Smoke Take" "$document" && grep -q "Second Take" "$document" || fail "the library was not saved"
 
 # The window's memory: no System V segment of the program lets group or others in, and none

@@ -239,6 +239,9 @@ public:
     void setVideoVisible (bool visible);
     void setVideoFrame (const VideoFrame& frame);
     void setStopPausesInPlace (bool inPlace);
+    /** Shows or hides the shortcut cheat sheet; nothing when it already is so. Not kept between
+        runs. */
+    void setCheatSheetOpen (bool open);
 
     // Heat map (PlayerModel_HeatMap.cpp) --------------------------------------------------
 

@@ -59,10 +59,7 @@ WaveformPanel::WaveformPanel (PlayerModel& modelIn, std::unique_ptr<VideoSurface
     themeButton.signHeight = 11.0f;
     themeButton.onClick = [this] { model.setDarkMode (! model.darkMode); };
     addAndMakeVisible (themeButton);
-    helpButton.onClick = [this] {
-        model.cheatSheetOpen = ! model.cheatSheetOpen;
-        model.sendChangeMessage();
-    };
+    helpButton.onClick = [this] { model.setCheatSheetOpen (! model.cheatSheetOpen); };
     addAndMakeVisible (helpButton);
 
     canvas.setComponentID ("waveform-canvas");

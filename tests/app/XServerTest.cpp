@@ -180,6 +180,11 @@ WindowManager::~WindowManager()
     {
         kill (pid, SIGTERM);
         waitpid (pid, nullptr, 0);
+        // Its announcement outlives it; later tests on this server run without a manager.
+        auto* display = outside();
+        for (const auto* name : { "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED" })
+            XDeleteProperty (display, DefaultRootWindow (display), XInternAtom (display, name, False));
+        XSync (display, False);
     }
     settings.deleteRecursively();
 }

@@ -8,9 +8,10 @@ namespace orvanthe
 /* The window manager's side of the window, on X11: the dark or light variant that decorations
    and the title bar follow (the _GTK_THEME_VARIANT window property), the window manager's own
    full screen (the EWMH _NET_WM_STATE_FULLSCREEN state), which JUCE's full-screen mode does not
-   use, and the frame it puts around a window; and whether a compositing manager runs, which decides whether pop-up windows may show
-   through at their corners. Without an X display, or without a window manager that announces
-   full-screen support, these do nothing. All run on the message thread. */
+   use, and the frame it puts around a window; and whether a compositing manager runs, which
+   decides whether pop-up windows may show through at their corners. Without an X display, or
+   without a window manager that announces full-screen support, these do nothing. All run on the
+   message thread. */
 
 /** Gives every window of the program the dark or light variant, and remembers it for windows
     opened later (they call `applyAppAppearance`). */

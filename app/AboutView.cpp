@@ -46,11 +46,21 @@ void fillWhileHovered (juce::Graphics& g, const FlatButtonBase& row)
     g.fillRoundedRectangle (row.getLocalBounds().toFloat(), 3.0f);
 }
 
+/** A window's outline: without a window manager there is no frame, and the theme's surface
+    would run into the window under it. */
+void drawWindowEdge (juce::Graphics& g, const juce::Component& window)
+{
+    g.setColour (Theme::inkMuted());
+    g.drawRect (window.getLocalBounds(), 1);
+}
+
 /** One licence text, read-only, with a "Done" button that closes the dialog holding it. */
 class LicenceSheet : public juce::Component
 {
 public:
-    explicit LicenceSheet (const Acknowledgement& acknowledgement) : title (acknowledgement.name)
+    LicenceSheet (const Acknowledgement& acknowledgement, juce::Component* openedFrom)
+        : title (acknowledgement.name)
+        , opener (openedFrom != nullptr ? openedFrom->getTopLevelComponent() : nullptr)
     {
         editor.setMultiLine (true);
         editor.setReadOnly (true);
@@ -70,6 +80,12 @@ public:
         setSize (licenceSheetWidth, licenceSheetHeight);
     }
 
+    ~LicenceSheet() override
+    {
+        if (auto* window = opener.getComponent(); window != nullptr && window->isShowing())
+            window->toFront (true);
+    }
+
     void paint (juce::Graphics& g) override
     {
         g.fillAll (Theme::surface());
@@ -78,6 +94,7 @@ public:
         g.drawText (title, juce::Rectangle<int> (12, 12, getWidth() - 24, 22), juce::Justification::centredLeft, true);
         g.setColour (Theme::line());
         g.fillRect (0, 46, getWidth(), 1);
+        drawWindowEdge (g, *this);
     }
 
     void resized() override
@@ -89,6 +106,7 @@ public:
 
 private:
     juce::String title;
+    juce::Component::SafePointer<juce::Component> opener; // the window it was opened from, not owned
     SmallButton done { "Done" };
     juce::TextEditor editor;
 };
@@ -101,7 +119,7 @@ AboutView::AckRow::AckRow (Acknowledgement a) : acknowledgement (std::move (a))
     onClick = [this]
     {
         hideTooltips();
-        AboutView::showLicence (acknowledgement);
+        AboutView::showLicence (acknowledgement, this);
     };
 }
 
@@ -228,6 +246,7 @@ void AboutView::paint (juce::Graphics& g)
     g.setFont (AppFonts::font (9.0f, AppFonts::Weight::Regular));
     g.drawText ("Rubber Band does the time-stretching and pitch-shifting.", content.removeFromTop (12),
         juce::Justification::centredLeft, true);
+    drawWindowEdge (g, *this);
 }
 
 void AboutView::resized()
@@ -246,10 +265,10 @@ void AboutView::resized()
     }
 }
 
-juce::DialogWindow* AboutView::showLicence (const Acknowledgement& acknowledgement)
+juce::DialogWindow* AboutView::showLicence (const Acknowledgement& acknowledgement, juce::Component* opener)
 {
     juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (std::make_unique<LicenceSheet> (acknowledgement).release());
+    options.content.setOwned (std::make_unique<LicenceSheet> (acknowledgement, opener).release());
     options.dialogTitle = acknowledgement.name;
     options.dialogBackgroundColour = Theme::surface();
     options.escapeKeyTriggersCloseButton = true;

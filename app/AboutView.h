@@ -49,8 +49,9 @@ public:
     static int heightFor (int rows, bool withAutoUpdateRow);
 
     /** Opens the licence text of `acknowledgement` in a dialog that lives on its own until it is
-        dismissed; returns it. */
-    static juce::DialogWindow* showLicence (const Acknowledgement& acknowledgement);
+        dismissed, and then gives the keys back to `opener`'s window if it is still there (the
+        window manager would, where there is one); returns the dialog. */
+    static juce::DialogWindow* showLicence (const Acknowledgement& acknowledgement, juce::Component* opener = nullptr);
 
     static constexpr int width = 380;
 

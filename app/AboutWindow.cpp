@@ -37,4 +37,12 @@ void AboutWindow::closeButtonPressed()
     instance.reset();
 }
 
+bool AboutWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress (juce::KeyPress::escapeKey))
+        return DocumentWindow::keyPressed (key);
+    closeButtonPressed();
+    return true;
+}
+
 } // namespace orvanthe

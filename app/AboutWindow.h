@@ -7,7 +7,8 @@ namespace orvanthe
 {
 
 /** The one about window: opened or brought to the front by the application menu, destroyed by
-    its close button or at shutdown. Message thread only. */
+    its close button, Escape (without a window manager there is no close button) or at shutdown.
+    Message thread only. */
 class AboutWindow : public juce::DocumentWindow
 {
 public:
@@ -18,6 +19,7 @@ public:
     static void show();
 
     void closeButtonPressed() override;
+    bool keyPressed (const juce::KeyPress& key) override;
 
     /** The open window; empty while there is none. */
     static std::unique_ptr<AboutWindow> instance;

@@ -80,7 +80,47 @@ CheatSheetView::CheatSheetView (bool pauseInPlace)
     setSize ((int) std::ceil (widest) + 42 + keysWidth, 16 * (int) rows.size() + 78);
 }
 
-CheatSheetView::~CheatSheetView() = default;
+CheatSheetView::~CheatSheetView()
+{
+    if (auto* box = callOut.getComponent())
+        box->removeKeyListener (this);
+}
+
+void CheatSheetView::parentHierarchyChanged()
+{
+    // The call-out is modal and the key target itself, so its keys come here first.
+    auto* box = findParentComponentOfClass<juce::CallOutBox>();
+    if (box == callOut.getComponent())
+        return;
+    if (auto* previous = callOut.getComponent())
+        previous->removeKeyListener (this);
+    callOut = box;
+    if (box != nullptr)
+        box->addKeyListener (this);
+}
+
+bool CheatSheetView::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    const auto mods = key.getModifiers();
+    if (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
+        return false;
+    if (key.getTextCharacter() != '?' && ! key.isKeyCode (juce::KeyPress::escapeKey))
+        return false;
+    close();
+    return true;
+}
+
+void CheatSheetView::close()
+{
+    // What the call-out's own dismissal does a message later.
+    if (auto* box = callOut.getComponent())
+    {
+        box->exitModalState (0);
+        box->setVisible (false);
+    }
+    if (onClose)
+        onClose();
+}
 
 void CheatSheetView::paint (juce::Graphics& g)
 {

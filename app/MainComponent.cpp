@@ -1,6 +1,5 @@
 #include "app/MainComponent.h"
 
-#include "app/CheatSheetView.h"
 #include "app/MainWindow.h"
 #include "app/MediaKeys.h"
 #include "look/OrvantheLookAndFeel.h"
@@ -56,7 +55,17 @@ MainComponent::MainComponent (std::unique_ptr<LibraryStore> store, std::optional
 {
     addAndMakeVisible (*sidebar);
     addAndMakeVisible (*waveformPanel);
-    waveformPanel->cheatSheetContent = [] (bool pauseInPlace) { return std::make_unique<CheatSheetView> (pauseInPlace); };
+    waveformPanel->cheatSheetContent = [this] (bool pauseInPlace)
+    {
+        auto view = std::make_unique<CheatSheetView> (pauseInPlace);
+        view->onClose = [this]
+        {
+            model->setCheatSheetOpen (false);
+            handKeysBack();
+        };
+        cheatSheet = view.get();
+        return view;
+    };
     addChildComponent (*notesPanel);
     notesViewer = std::make_unique<NotesViewer> (*model);
     addChildComponent (*notesViewer);
@@ -171,6 +180,12 @@ void MainComponent::updatePanels()
         if (isShowing())
             grabKeyboardFocus();
     }
+
+    // A sheet raised meanwhile (files handed over by a second launch) needs the keys, which the
+    // cheat sheet's call-out holds while it is up.
+    if (anySheetPending())
+        if (auto* sheet = cheatSheet.getComponent())
+            sheet->close();
 
     notesViewer->refresh();
     sidebar->refresh();

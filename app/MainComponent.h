@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CheatSheetView.h"
 #include "app/DropOverlay.h"
 #include "library/NotesPanel.h"
 #include "library/NotesViewer.h"
@@ -106,6 +107,8 @@ private:
     std::unique_ptr<NotesViewer> notesViewer;
     std::unique_ptr<PromptOverlay> promptOverlay;
     std::unique_ptr<DropOverlay> dropOverlay;
+    /** The cheat sheet shown now, owned by its call-out. */
+    juce::Component::SafePointer<CheatSheetView> cheatSheet;
     /** The focus holder at the last focus change, to tell one that closed from the user leaving
         for another program. */
     juce::Component::SafePointer<juce::Component> lastFocused;

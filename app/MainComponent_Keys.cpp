@@ -198,8 +198,7 @@ bool MainComponent::handleKey (const juce::KeyPress& key, PointerArea area)
 
     if (c == '?')
     {
-        m.cheatSheetOpen = ! m.cheatSheetOpen;
-        m.sendChangeMessage();
+        m.setCheatSheetOpen (! m.cheatSheetOpen);
         return true;
     }
     if (commandHeld && (c == '+' || c == '=' || c == '-' || c == '_'))

@@ -1,10 +1,11 @@
 #include "app/MainWindow.h"
 
-#include "look/AppSprites.h"
 #include "app/MainComponent.h"
-#include "look/Theme.h"
 #include "app/WindowAppearance.h"
+#include "app/WindowEventQueue.h"
 #include "app/WindowPlacement.h"
+#include "look/AppSprites.h"
+#include "look/Theme.h"
 #include "model/LibraryStore.h"
 
 namespace orvanthe
@@ -28,6 +29,18 @@ MainWindow::MainWindow (
     restorePlacement();
     setVisible (true);
     applyAppAppearance (*this);
+    queuedEvents = juce::VBlankAttachment (this, [] { dispatchQueuedWindowEvents(); });
+    startTimer (2000);
+}
+
+void MainWindow::timerCallback()
+{
+    // JUCE drops a window's image after three seconds without a paint, and the paint that makes
+    // it again sends the window's bounds to the server once more. A window manager answers with a
+    // configure event, which JUCE takes for the title bar being dragged: it closes the pop-up that
+    // is open, the cheat sheet or the menu that very key or click had just opened. A pixel painted
+    // now and then keeps the image.
+    repaint (0, 0, 1, 1);
 }
 
 void MainWindow::showFirstFrame()
@@ -111,8 +124,13 @@ void MainWindow::restorePlacement()
     const auto placement = acceptedPlacement (readWindowStateText (placementFile()));
     if (! placement)
     {
+        // The first start fills the work area with the window and its frame.
         if (const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-            setBounds (primary->userArea);
+        {
+            awaitWindowFrame (*this);
+            const auto frame = getPeer()->getFrameSizeIfPresent();
+            setBounds (frame ? frame->subtractedFrom (primary->userArea) : primary->userArea);
+        }
         return;
     }
 

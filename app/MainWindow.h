@@ -16,7 +16,7 @@ class MainComponent;
     has no global menu bar), the main component as content, the size limits of the visible panels,
     and the placement kept in "window-state.txt" in the library folder between runs.
     Message thread only. */
-class MainWindow : public juce::DocumentWindow
+class MainWindow : public juce::DocumentWindow, private juce::Timer
 {
 public:
     /** Builds, places and shows the window; `menu` (optional, not owned) is the application's
@@ -51,8 +51,11 @@ private:
     void restorePlacement();
     void setLogoIcon();
     void saveWindowState();
+    void timerCallback() override;
 
     MainComponent* content = nullptr; // owned by the window as its content component
+    /** At every display refresh JUCE already wakes for, the events left in Xlib's queue. */
+    juce::VBlankAttachment queuedEvents;
 };
 
 } // namespace orvanthe

@@ -2,9 +2,13 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "app/WindowAppearance.h"
 
+#include "app/WindowEventQueue.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace orvanthe
@@ -81,7 +85,8 @@ bool contains (const std::vector<Atom>& atoms, Atom wanted)
     return std::find (atoms.begin(), atoms.end(), wanted) != atoms.end();
 }
 
-bool windowManagerSupportsFullScreen()
+/** Whether a window manager runs and announces the EWMH feature `name`. */
+bool windowManagerSupports (const char* name)
 {
     const auto root = DefaultRootWindow (queries());
     Atom type = None;
@@ -94,7 +99,39 @@ bool windowManagerSupportsFullScreen()
         && type == XA_WINDOW && count == 1;
     if (data != nullptr)
         XFree (data);
-    return hasWindowManager && contains (atomList (root, "_NET_SUPPORTED"), atom ("_NET_WM_STATE_FULLSCREEN"));
+    return hasWindowManager && contains (atomList (root, "_NET_SUPPORTED"), atom (name));
+}
+
+bool hasFrameExtents (::Window window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty (queries(), window, atom ("_NET_FRAME_EXTENTS"), 0, 4, False, XA_CARDINAL,
+                           &type, &format, &count, &remaining, &data)
+            == Success
+        && type == XA_CARDINAL && count == 4;
+    if (data != nullptr)
+        XFree (data);
+    return found;
+}
+
+/** A client message about `window` to the window manager, with up to five numbers. */
+void tellWindowManager (::Window window, const char* message, std::initializer_list<long> data = {})
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom (message);
+    event.xclient.format = 32;
+    std::copy_n (data.begin(), std::min<size_t> (data.size(), 5), event.xclient.data.l);
+    sendOnJuceConnection (
+        [&event] (Display* display)
+        {
+            XSendEvent (
+                display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        });
 }
 
 void setVariant (Display* display, ::Window window)
@@ -128,23 +165,30 @@ void applyAppAppearance (juce::Component& component)
 bool toggleNativeFullScreen (juce::Component& component)
 {
     const auto window = windowOf (component);
-    if (window == 0 || ! windowManagerSupportsFullScreen())
+    if (window == 0 || ! windowManagerSupports ("_NET_WM_STATE_FULLSCREEN"))
         return false;
-
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = atom ("_NET_WM_STATE");
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 2; // toggle
-    event.xclient.data.l[1] = (long) atom ("_NET_WM_STATE_FULLSCREEN");
-    event.xclient.data.l[3] = 1; // from an application
-    sendOnJuceConnection ([&event] (Display* display)
-    {
-        XSendEvent (
-            display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    });
+    const long toggle = 2, fromAnApplication = 1;
+    tellWindowManager (
+        window, "_NET_WM_STATE", { toggle, (long) atom ("_NET_WM_STATE_FULLSCREEN"), 0, fromAnApplication });
     return true;
+}
+
+void awaitWindowFrame (juce::Component& component)
+{
+    const auto window = windowOf (component);
+    if (window == 0 || ! windowManagerSupports ("_NET_REQUEST_FRAME_EXTENTS"))
+        return;
+    tellWindowManager (window, "_NET_REQUEST_FRAME_EXTENTS");
+    for (int waited = 0; waited < 200 && ! hasFrameExtents (window); ++waited)
+        juce::Thread::sleep (1);
+
+    // The server told JUCE's connection of the new property before it answered here: a round
+    // trip there brings the note into the queue, and JUCE takes the frame as it handles it.
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        XSync (juce::XWindowSystem::getInstance()->getDisplay(), False);
+    }
+    dispatchQueuedWindowEvents();
 }
 
 bool isNativeFullScreen (juce::Component& component)

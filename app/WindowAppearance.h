@@ -6,11 +6,12 @@ namespace orvanthe
 {
 
 /* The window manager's side of the window, on X11: the dark or light variant that decorations
-   and the title bar follow (the _GTK_THEME_VARIANT window property) and the window manager's own
+   and the title bar follow (the _GTK_THEME_VARIANT window property), the window manager's own
    full screen (the EWMH _NET_WM_STATE_FULLSCREEN state), which JUCE's full-screen mode does not
-   use; and whether a compositing manager runs, which decides whether pop-up windows may show
-   through at their corners. Without an X display, or without a window manager that announces
-   full-screen support, these do nothing. All run on the message thread. */
+   use, and the frame it puts around a window; and whether a compositing manager runs, which
+   decides whether pop-up windows may show through at their corners. Without an X display, or
+   without a window manager that announces full-screen support, these do nothing. All run on the
+   message thread. */
 
 /** Gives every window of the program the dark or light variant, and remembers it for windows
     opened later (they call `applyAppAppearance`). */
@@ -26,6 +27,13 @@ bool toggleNativeFullScreen (juce::Component& component);
 /** Whether the window holding `component` is in the window manager's full screen now; false when
     it is in no window. */
 bool isNativeFullScreen (juce::Component& component);
+
+/** Asks the window manager for the frame (title bar and borders) it will put around the not yet
+    shown window holding `component` (_NET_REQUEST_FRAME_EXTENTS), waits for the answer, at most a
+    fifth of a second, and has JUCE read it: the window's peer then knows its frame, and places
+    the frame, not only the inside, where it is told. Nothing without a window manager that offers
+    the request. */
+void awaitWindowFrame (juce::Component& component);
 
 /** The window that owns the compositing manager's selection (_NET_WM_CM_S<n> of the default
     screen n), which a compositing manager holds while it runs; 0 when none runs or there is no

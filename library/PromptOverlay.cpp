@@ -25,6 +25,7 @@ PromptOverlay::PromptOverlay (PlayerModel& playerModel, bool canRecord)
 PromptOverlay::~PromptOverlay()
 {
     sheet.reset();
+    retired.reset();
 }
 
 std::pair<PromptOverlay::Kind, juce::String> PromptOverlay::chooseKind (const PlayerModel& m)
@@ -55,6 +56,7 @@ std::pair<PromptOverlay::Kind, juce::String> PromptOverlay::chooseKind (const Pl
 
 void PromptOverlay::update()
 {
+    retired.reset();
     const auto [chosen, key] = chooseKind (model);
     if (chosen == kind && (chosen == Kind::None || sheet != nullptr)
         && ! (chosen == Kind::NameImports && key != stagedKey))
@@ -62,7 +64,11 @@ void PromptOverlay::update()
 
     kind = chosen;
     stagedKey = key;
-    sheet.reset();
+    // The sheet may be answering from its own click or key handler right now: it leaves the
+    // screen and the keys at once, and goes at the next update.
+    retired = std::move (sheet);
+    if (retired != nullptr)
+        removeChildComponent (retired.get());
     if (kind != Kind::None)
         sheet = makeSheet (kind);
     if (sheet == nullptr)
@@ -71,6 +77,7 @@ void PromptOverlay::update()
         return;
     }
 
+    sheet->onAnswered = [this] { update(); };
     addAndMakeVisible (*sheet);
     setVisible (true);
     toFront (false);

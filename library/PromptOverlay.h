@@ -11,9 +11,9 @@ namespace orvanthe
 
 /** Turns the most urgent of the player model's pending questions into a sheet: it dims the
     whole window, swallows clicks outside the sheet and shows one sheet centred on top. The root
-    view runs `update` on every change message of the model; a sheet is rebuilt only when the
-    kind changes (or, for the import sheet, the staged ids), so typed text survives unrelated
-    changes. Message thread only. */
+    view runs `update` on every change message of the model, and every answer of a sheet runs it
+    at once; a sheet is rebuilt only when the kind changes (or, for the import sheet, the staged
+    ids), so typed text survives unrelated changes. Message thread only. */
 class PromptOverlay : public juce::Component
 {
 public:
@@ -54,6 +54,8 @@ public:
     PlayerModel& model;
     bool recordingAvailable;
     std::unique_ptr<SheetBase> sheet;
+    /** The sheet just taken off, kept until the next update: its handler may still be running. */
+    std::unique_ptr<SheetBase> retired;
     Kind kind = Kind::None;
     juce::String stagedKey;
 

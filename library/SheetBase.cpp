@@ -18,16 +18,8 @@ SheetBase::SheetBase (const juce::String& titleText, int sheetWidth)
     , width (sheetWidth)
 {
     primaryButton.toggled = true;
-    cancelButton.onClick = [this]
-    {
-        if (onCancel)
-            onCancel();
-    };
-    primaryButton.onClick = [this]
-    {
-        if (onPrimary)
-            onPrimary();
-    };
+    cancelButton.onClick = [this] { answer (onCancel); };
+    primaryButton.onClick = [this] { answer (onPrimary); };
     addAndMakeVisible (cancelButton);
     addAndMakeVisible (primaryButton);
     setWantsKeyboardFocus (true);
@@ -66,17 +58,23 @@ bool SheetBase::keyPressed (const juce::KeyPress& key)
         return false;
     if (key.getKeyCode() == juce::KeyPress::returnKey)
     {
-        if (onPrimary)
-            onPrimary();
+        answer (onPrimary);
         return true;
     }
     if (key.getKeyCode() == juce::KeyPress::escapeKey)
     {
-        if (onCancel)
-            onCancel();
+        answer (onCancel);
         return true;
     }
     return false;
+}
+
+void SheetBase::answer (const std::function<void()>& action)
+{
+    if (action)
+        action();
+    if (onAnswered)
+        onAnswered();
 }
 
 void SheetBase::resized()

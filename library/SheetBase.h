@@ -12,7 +12,7 @@ namespace orvanthe
     lays out, and Cancel and a primary button at the bottom right. Return runs the primary
     action and Escape the cancel action, from the sheet itself or (through SheetKeys::wire) from
     any of its fields. A sheet never deletes itself: its actions change the player model, and the
-    prompt overlay replaces or removes it on the next update. Message thread only. */
+    prompt overlay, told by `onAnswered`, replaces or removes it. Message thread only. */
 class SheetBase : public juce::Component
 {
 public:
@@ -39,10 +39,18 @@ public:
 
     std::function<void()> onPrimary;
     std::function<void()> onCancel;
+    /** Run after either action, by a button, Return or Escape, within that click or key: the
+        overlay takes a sheet the model no longer asks for off at once, so that the next key
+        already reaches whatever comes after it. */
+    std::function<void()> onAnswered;
     juce::String title; // the link-tool sheet retitles itself per step
     const int width;
     SmallButton cancelButton { "Cancel" };
     SmallButton primaryButton { "Save" };
+
+private:
+    /** Runs the primary or the cancel action (either may be empty), then `onAnswered`. */
+    void answer (const std::function<void()>& action);
 };
 
 } // namespace orvanthe

@@ -5,18 +5,10 @@
 namespace orvanthe::SheetKeys
 {
 
-void wire (juce::TextEditor& editor, SheetBase& sheet)
+void wire (juce::TextEditor& editor, SheetBase&)
 {
-    editor.onReturnKey = [&sheet]
-    {
-        if (sheet.onPrimary)
-            sheet.onPrimary();
-    };
-    editor.onEscapeKey = [&sheet]
-    {
-        if (sheet.onCancel)
-            sheet.onCancel();
-    };
+    // The keys climb from the editor through its parents to the sheet.
+    editor.setEscapeAndReturnKeysConsumed (false);
 }
 
 } // namespace orvanthe::SheetKeys

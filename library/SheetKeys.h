@@ -9,9 +9,10 @@ class SheetBase;
 
 namespace SheetKeys
 {
-/** Return in the editor runs the sheet's onPrimary and Escape its onCancel, each looked up when
-    the key arrives, so callbacks assigned after wiring count. The sheet must outlive the editor
-    (it owns it). Message thread only. */
+/** Return and Escape in the editor go on to the sheet, whose own handling runs the primary or
+    the cancel action within that key, as it looks them up then: callbacks assigned after wiring
+    count. A text editor would otherwise take both keys and act on them a message later, by
+    which time a key typed straight after had gone into the field. Message thread only. */
 void wire (juce::TextEditor& editor, SheetBase& sheet);
 } // namespace SheetKeys
 

@@ -277,6 +277,9 @@ public:
     /** The selected track's video cannot be shown; selecting another track forgets it. */
     void markVideoFailed();
     void setStopPausesInPlace (bool inPlace);
+    /** Shows or hides the shortcut cheat sheet; nothing when it already is so. Not kept between
+        runs. */
+    void setCheatSheetOpen (bool open);
 
     // Heat map (PlayerModel_HeatMap.cpp) --------------------------------------------------
 

@@ -59,6 +59,15 @@ void PlayerModel::setStopPausesInPlace (bool inPlace)
     setFlag (*this, stopPausesInPlace, &LibraryDocument::stopPausesInPlace, inPlace);
 }
 
+void PlayerModel::setCheatSheetOpen (bool open)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (open == cheatSheetOpen)
+        return;
+    cheatSheetOpen = open;
+    sendChangeMessage();
+}
+
 void PlayerModel::setEQPanelVisible (bool visible)
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -19,7 +19,7 @@ packages=(
   librubberband2 libtag1v5 libavcodec59 libpulse0 libglib2.0-0 libcurl4 libx11-6
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev ffmpeg sox pulseaudio pulseaudio-utils xvfb xauth
-  dbus-daemon dbus-bin xdotool libxdamage-dev libxtst-dev python3
+  dbus-daemon dbus-bin xdotool libxdamage-dev libxtst-dev python3 openbox
 )
 
 missing=()

@@ -13,11 +13,8 @@ SheetHolder::SheetHolder (PlayerModel& model, std::unique_ptr<juce::Component> c
 
 SheetHolder::~SheetHolder()
 {
-    if (auto* m = weakModel.get(); m != nullptr && m->cheatSheetOpen)
-    {
-        m->cheatSheetOpen = false;
-        m->sendChangeMessage();
-    }
+    if (auto* m = weakModel.get())
+        m->setCheatSheetOpen (false);
 }
 
 void SheetHolder::resized()

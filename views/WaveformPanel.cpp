@@ -55,10 +55,7 @@ WaveformPanel::WaveformPanel (PlayerModel& modelIn, std::unique_ptr<VideoSurface
     addAndMakeVisible (themeButton);
     // Drawn as a sign, the "?" stands 10 px tall; in the 10 px button font it had 6.
     helpButton.signHeight = 10.0f;
-    helpButton.onClick = [this] {
-        model.cheatSheetOpen = ! model.cheatSheetOpen;
-        model.sendChangeMessage();
-    };
+    helpButton.onClick = [this] { model.setCheatSheetOpen (! model.cheatSheetOpen); };
     addAndMakeVisible (helpButton);
 
     canvas.setComponentID ("waveform-canvas");

@@ -88,6 +88,10 @@ TEST (AboutView, PaintsInBothThemesAndRedrawsTheLogoInTheNewInk)
         const auto image = view.createComponentSnapshot (view.getLocalBounds());
         EXPECT_EQ (image.getPixelAt (3, 3), Theme::surface()) << dark;
         EXPECT_EQ (image.getPixelAt (200, 184), Theme::line()) << dark;
+        // An edge of its own: without a window manager there is no frame around it.
+        for (const auto& edge : { juce::Point<int> (0, 100), juce::Point<int> (379, 100), juce::Point<int> (100, 0),
+                 juce::Point<int> (100, view.getHeight() - 1) })
+            EXPECT_EQ (image.getPixelAt (edge.x, edge.y), Theme::inkMuted()) << dark << " " << edge.toString();
 
         // The logo's darkest pixel is the ink of the moment, not the ink it was built with.
         bool inked = false;
@@ -145,6 +149,16 @@ TEST_F (AboutWindowTest, ALicenceIsShownWholeReadOnlyAndDoneClosesOnlyIt)
     EXPECT_EQ (dialog->getName(), "JUCE");
     EXPECT_EQ (dialog->getContentComponent()->getBounds().getWidth(), 560);
     EXPECT_EQ (dialog->getContentComponent()->getHeight(), 460);
+
+    for (const bool dark : { false, true })
+    {
+        Theme::darkMode = dark;
+        auto& sheet = *dialog->getContentComponent();
+        const auto image = sheet.createComponentSnapshot (sheet.getLocalBounds());
+        EXPECT_EQ (image.getPixelAt (0, 200), Theme::inkMuted()) << dark << ": the licence has an edge too";
+        EXPECT_EQ (image.getPixelAt (559, 200), Theme::inkMuted()) << dark;
+    }
+    Theme::darkMode = false;
 
     auto editors = childrenOfType<juce::TextEditor> (*dialog);
     ASSERT_EQ (editors.size(), 1u);

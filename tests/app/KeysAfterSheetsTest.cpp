@@ -16,25 +16,38 @@ namespace orvanthe
 namespace
 {
 
-/** The real window on the test's X server, keys pressed through its peer: they go where the
-    framework sends a key the X server delivers, to the focused component and up its parents. */
-struct KeysAfterSheets : test::XServerTest
+/** The real window on the test's X server, with keys pressed on the server as a keyboard does:
+    they reach the window only through the X connection, in the order they were typed. */
+struct KeysOnTheWindow : test::XServerTest
 {
+    explicit KeysOnTheWindow (bool underOpenbox)
+        : withWindowManager (underOpenbox)
+    {
+    }
+
     void SetUp() override
     {
         XServerTest::SetUp();
         if (IsSkipped())
             return;
+        if (withWindowManager)
+        {
+            manager = std::make_unique<test::WindowManager>();
+            if (! manager->running())
+                GTEST_SKIP() << "needs openbox";
+        }
         library = std::make_unique<test::ScopedEnvironmentVariable> (
             "ORVANTHE_LIBRARY_ROOT", temp.path().getFullPathName());
         window = std::make_unique<MainWindow> (nullptr);
-        // The X server takes a focus request only once the window is mapped.
+        window->showFirstFrame();
+        // The X server takes a focus request only once the window is mapped; a window manager
+        // gives the new window the focus itself.
         ASSERT_TRUE (waitFor (
             [this]
             {
                 if (! main().hasKeyboardFocus (false))
                     main().grabKeyboardFocus();
-                return main().hasKeyboardFocus (false);
+                return main().hasKeyboardFocus (false) && window->getPeer()->isFocused();
             }));
     }
 
@@ -48,13 +61,10 @@ struct KeysAfterSheets : test::XServerTest
     MainComponent& main() const { return window->mainComponent(); }
     PlayerModel& model() const { return main().playerModel(); }
 
-    /** A key as the X server hands it to the main window. */
-    void press (const juce::KeyPress& key) const { window->getPeer()->handleKeyPress (key); }
-
-    void type (const juce::String& text) const
+    static void type (const juce::String& text)
     {
         for (const auto c : text)
-            press (juce::KeyPress ((int) c, 0, c));
+            pressKey (juce::String::charToString (c).toRawUTF8());
     }
 
     /** A left click as the X server hands it to the main window, at a point of `component`. */
@@ -72,9 +82,9 @@ struct KeysAfterSheets : test::XServerTest
     }
 
     /** Runs the message loop until the condition holds; the bound only catches a hang. */
-    static bool waitFor (const std::function<bool()>& condition)
+    static bool waitFor (const std::function<bool()>& condition, int milliseconds = 10000)
     {
-        for (int i = 0; i < 1000 && ! condition(); ++i)
+        for (int i = 0; i < milliseconds / 10 && ! condition(); ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         return condition();
     }
@@ -92,6 +102,18 @@ struct KeysAfterSheets : test::XServerTest
             }));
     }
 
+    bool cheatSheetShown() const
+    {
+        const auto& popup = main().waveformPanelView().cheatSheet;
+        return popup != nullptr && popup->box != nullptr && popup->box->isShowing();
+    }
+
+    void openCheatSheet() const
+    {
+        pressKey ("question");
+        ASSERT_TRUE (waitFor ([this] { return cheatSheetShown(); }));
+    }
+
     void openViewerWithSearchFocused() const
     {
         model().setNotesViewerOpen (true);
@@ -100,122 +122,253 @@ struct KeysAfterSheets : test::XServerTest
         ASSERT_TRUE (main().notesViewerView().searchField.hasKeyboardFocus (false));
     }
 
+    bool keysAreBack() const
+    {
+        return ! main().promptOverlayView().isVisible() && ! model().cheatSheetOpen && ! model().notesViewerOpen
+            && juce::Component::getCurrentlyModalComponent() == nullptr && main().hasKeyboardFocus (false)
+            && window->getPeer()->isFocused();
+    }
+
+    /** Each way of closing each sheet or window, then V, which the key map answers. A sheet and
+        the cheat sheet go within the closing key, so V is typed straight after it, before the
+        program has read either: both wait on the connection together. */
+    void aKeyAfterEachSheetReachesTheKeyMap()
+    {
+        struct Row
+        {
+            const char* name;
+            std::function<void (KeysOnTheWindow&)> open;
+            std::function<void (KeysOnTheWindow&)> close;
+            bool goesWithinTheKey;
+        };
+        const auto escape = [] (KeysOnTheWindow&) { pressKey ("Escape"); };
+        const auto nameAndReturn = [] (KeysOnTheWindow&)
+        {
+            type ("Riff");
+            pressKey ("Return");
+        };
+        const auto openAbout = [] (KeysOnTheWindow&)
+        {
+            AboutWindow::show();
+            ASSERT_TRUE (waitFor (
+                []
+                {
+                    auto* about = AboutWindow::instance.get();
+                    return about->hasKeyboardFocus (true) && about->getPeer()->isFocused();
+                }));
+        };
+        const Row rows[] = {
+            { "naming sheet, Escape",
+                [] (auto& t) { t.raise ([] (auto& m) { m.stagedImports = std::vector<StagedImport> (1); }); }, escape,
+                true },
+            { "info sheet, Escape",
+                [] (auto& t) { t.raise ([] (auto& m) { m.infoPrompt = PlayerModel::InfoPrompt {}; }); }, escape, true },
+            { "info sheet, Return",
+                [] (auto& t) { t.raise ([] (auto& m) { m.infoPrompt = PlayerModel::InfoPrompt {}; }); },
+                [] (auto&) { pressKey ("Return"); }, true },
+            { "delete confirmation, Escape",
+                [] (auto& t) { t.raise ([] (auto& m) { m.pendingDelete = std::set<juce::Uuid> { juce::Uuid() }; }); },
+                escape, true },
+            { "note delete confirmation, Escape",
+                [] (auto& t) { t.raise ([] (auto& m) { m.pendingNoteDelete = Note {}; }); }, escape, true },
+            { "note sheet, Escape",
+                [] (auto& t) { t.raise ([] (auto& m) { m.notePrompt = PlayerModel::NotePrompt {}; }); }, escape, true },
+            { "note sheet, a name and Return",
+                [] (auto& t) { t.raise ([] (auto& m) { m.notePrompt = PlayerModel::NotePrompt {}; }); }, nameAndReturn,
+                true },
+            { "group sheet, a name and Return",
+                [] (auto& t) { t.raise ([] (auto& m) { m.groupPrompt = GroupPrompt {}; }); }, nameAndReturn, true },
+            { "note-group sheet, Escape",
+                [] (auto& t) { t.raise ([] (auto& m) { m.noteGroupPrompt = GroupPrompt {}; }); }, escape, true },
+            { "link tool, Escape",
+                [] (auto& t)
+                {
+                    t.raise (
+                        [] (auto& m) {
+                            m.linkToolPrompt
+                                = PlayerModel::LinkToolPrompt { "https://video.example.org/1", std::nullopt, false, 0 };
+                        });
+                },
+                escape, true },
+            { "cheat sheet, Escape", [] (auto& t) { t.openCheatSheet(); }, escape, true },
+            { "cheat sheet, ?", [] (auto& t) { t.openCheatSheet(); }, [] (auto&) { pressKey ("question"); }, true },
+            { "notes viewer, its back button", [] (auto& t) { t.openViewerWithSearchFocused(); },
+                [] (auto& t) { t.click (t.main().notesViewerView().backButton); }, false },
+            { "notes viewer, Escape in its empty search field", [] (auto& t) { t.openViewerWithSearchFocused(); },
+                escape, false },
+            { "library search, Escape",
+                [] (auto& t)
+                {
+                    t.main().sidebarView().searchBox.grabKeyboardFocus();
+                    ASSERT_TRUE (t.main().sidebarView().searchBox.hasKeyboardFocus (false));
+                },
+                escape, false },
+            { "about window, Escape", openAbout, escape, false },
+            { "licence window, then the about window under it, Escape each",
+                [openAbout] (auto& t)
+                {
+                    openAbout (t);
+                    juce::Component::SafePointer<juce::DialogWindow> dialog (
+                        AboutView::showLicence (acknowledgements().front(), AboutWindow::instance.get()));
+                    ASSERT_NE (dialog, nullptr);
+                    ASSERT_TRUE (waitFor ([dialog] { return dialog->isShowing() && dialog->getPeer()->isFocused(); }));
+                },
+                [] (auto&)
+                {
+                    pressKey ("Escape");
+                    ASSERT_TRUE (waitFor (
+                        []
+                        {
+                            auto* about = AboutWindow::instance.get();
+                            return juce::Component::getCurrentlyModalComponent() == nullptr && about != nullptr
+                                && about->getPeer()->isFocused();
+                        }))
+                        << "the about window has the keys again";
+                    pressKey ("Escape");
+                },
+                false },
+        };
+
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (row.name);
+            row.open (*this);
+            if (HasFatalFailure())
+                return;
+            syncWithServer();
+            EXPECT_TRUE (! main().hasKeyboardFocus (false) || main().isCurrentlyBlockedByAnotherModalComponent()
+                || ! window->getPeer()->isFocused())
+                << "the sheet should hold the keys while it is up";
+
+            const bool before = model().videoVisible;
+            row.close (*this);
+            if (HasFatalFailure())
+                return;
+            if (! row.goesWithinTheKey)
+                EXPECT_TRUE (waitFor ([this] { return keysAreBack(); }));
+            pressKey ("v");
+            EXPECT_TRUE (waitFor ([this, before] { return model().videoVisible != before; }))
+                << "the key after did not reach the key map";
+            EXPECT_TRUE (keysAreBack());
+            EXPECT_EQ (AboutWindow::instance, nullptr);
+        }
+    }
+
+    /** ? opens the cheat sheet and closes it again; the flag follows. */
+    void questionMarkTogglesTheCheatSheet()
+    {
+        for (int round = 0; round < 2; ++round)
+        {
+            openCheatSheet();
+            ASSERT_TRUE (model().cheatSheetOpen);
+            pressKey ("question");
+            ASSERT_TRUE (waitFor ([this] { return ! cheatSheetShown() && ! model().cheatSheetOpen; }));
+        }
+    }
+
+    /** Files handed over by a second launch raise the naming sheet; the cheat sheet was up and
+        held the keys, and covered the sheet. */
+    void aSheetArrivingOverTheCheatSheetTakesTheKeys()
+    {
+        const auto file = temp / "Handed Over.wav";
+        ASSERT_TRUE (test::writeSineWav (file, 44100.0, 1, 0.5, 440.0));
+        openCheatSheet();
+        if (HasFatalFailure())
+            return;
+        model().importFiles ({ file });
+        ASSERT_TRUE (waitFor (
+            [this]
+            {
+                const auto* sheet = main().promptOverlayView().sheet.get();
+                return sheet != nullptr && sheet->hasKeyboardFocus (true) && ! cheatSheetShown()
+                    && juce::Component::getCurrentlyModalComponent() == nullptr;
+            }));
+        EXPECT_FALSE (model().cheatSheetOpen);
+
+        pressKey ("Return");
+        EXPECT_TRUE (
+            waitFor ([this] { return ! model().stagedImports && model().store->document().tracks.size() == 1; }))
+            << "Return should add the file";
+        EXPECT_TRUE (waitFor ([this] { return keysAreBack(); }));
+    }
+
+    const bool withWindowManager;
+    std::unique_ptr<test::WindowManager> manager;
     test::TempFolder temp;
     std::unique_ptr<test::ScopedEnvironmentVariable> library;
     std::unique_ptr<MainWindow> window;
 };
 
+struct KeysAfterSheets : KeysOnTheWindow
+{
+    KeysAfterSheets()
+        : KeysOnTheWindow (false)
+    {
+    }
+};
+
+/** The same under a window manager, which frames, stacks and focuses the windows itself. */
+struct KeysAfterSheetsUnderOpenbox : KeysOnTheWindow
+{
+    KeysAfterSheetsUnderOpenbox()
+        : KeysOnTheWindow (true)
+    {
+    }
+};
+
 TEST_F (KeysAfterSheets, AKeyAfterEachSheetReachesTheKeyMap)
 {
-    using Mods = juce::ModifierKeys;
-    struct Row
-    {
-        const char* name;
-        std::function<void (KeysAfterSheets&)> open;
-        std::function<void (KeysAfterSheets&)> close;
-    };
-    const auto escape = [] (KeysAfterSheets& t) { t.press (juce::KeyPress (juce::KeyPress::escapeKey)); };
-    const auto nameAndReturn = [] (KeysAfterSheets& t)
-    {
-        t.type ("Riff");
-        t.press (juce::KeyPress (juce::KeyPress::returnKey));
-    };
-    const Row rows[] = {
-        { "naming sheet, Escape",
-            [] (auto& t) { t.raise ([] (auto& m) { m.stagedImports = std::vector<StagedImport> (1); }); }, escape },
-        { "info sheet, Escape", [] (auto& t) { t.raise ([] (auto& m) { m.infoPrompt = PlayerModel::InfoPrompt {}; }); },
-            escape },
-        { "info sheet, Return", [] (auto& t) { t.raise ([] (auto& m) { m.infoPrompt = PlayerModel::InfoPrompt {}; }); },
-            [] (auto& t) { t.press (juce::KeyPress (juce::KeyPress::returnKey)); } },
-        { "delete confirmation, Escape",
-            [] (auto& t) { t.raise ([] (auto& m) { m.pendingDelete = std::set<juce::Uuid> { juce::Uuid() }; }); },
-            escape },
-        { "note delete confirmation, Escape",
-            [] (auto& t) { t.raise ([] (auto& m) { m.pendingNoteDelete = Note {}; }); }, escape },
-        { "note sheet, Escape", [] (auto& t) { t.raise ([] (auto& m) { m.notePrompt = PlayerModel::NotePrompt {}; }); },
-            escape },
-        { "note sheet, a name and Return",
-            [] (auto& t) { t.raise ([] (auto& m) { m.notePrompt = PlayerModel::NotePrompt {}; }); }, nameAndReturn },
-        { "group sheet, a name and Return",
-            [] (auto& t) { t.raise ([] (auto& m) { m.groupPrompt = GroupPrompt {}; }); }, nameAndReturn },
-        { "note-group sheet, Escape", [] (auto& t) { t.raise ([] (auto& m) { m.noteGroupPrompt = GroupPrompt {}; }); },
-            escape },
-        { "link tool, Escape",
-            [] (auto& t)
-            {
-                t.raise (
-                    [] (auto& m) {
-                        m.linkToolPrompt
-                            = PlayerModel::LinkToolPrompt { "https://video.example.org/1", std::nullopt, false, 0 };
-                    });
-            },
-            escape },
-        { "cheat sheet, Escape",
-            [] (auto& t)
-            {
-                t.press (juce::KeyPress ('/', Mods::shiftModifier, '?'));
-                ASSERT_TRUE (t.waitFor (
-                    [&t]
-                    {
-                        const auto& popup = t.main().waveformPanelView().cheatSheet;
-                        return popup != nullptr && popup->box != nullptr && popup->box->isShowing();
-                    }));
-            },
-            escape },
-        { "notes viewer, its back button", [] (auto& t) { t.openViewerWithSearchFocused(); },
-            [] (auto& t) { t.click (t.main().notesViewerView().backButton); } },
-        { "notes viewer, Escape in its empty search field", [] (auto& t) { t.openViewerWithSearchFocused(); }, escape },
-        { "library search, Escape",
-            [] (auto& t)
-            {
-                t.main().sidebarView().searchBox.grabKeyboardFocus();
-                ASSERT_TRUE (t.main().sidebarView().searchBox.hasKeyboardFocus (false));
-            },
-            escape },
-        { "about window, closed",
-            [] (auto&)
-            {
-                AboutWindow::show();
-                ASSERT_TRUE (waitFor ([] { return AboutWindow::instance->hasKeyboardFocus (true); }));
-            },
-            [] (auto&) { AboutWindow::instance->closeButtonPressed(); } },
-        // Last: the about window stays open behind it.
-        { "licence window, Escape",
-            [] (auto&)
-            {
-                AboutWindow::show();
-                auto* dialog = AboutView::showLicence (acknowledgements().front());
-                ASSERT_NE (dialog, nullptr);
-                ASSERT_TRUE (waitFor ([dialog] { return dialog->isShowing() && dialog->isCurrentlyModal(); }));
-            },
-            escape },
-    };
+    aKeyAfterEachSheetReachesTheKeyMap();
+}
 
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE (row.name);
-        row.open (*this);
-        if (HasFatalFailure())
-            return;
-        syncWithServer();
-        EXPECT_TRUE (! main().hasKeyboardFocus (false) || main().isCurrentlyBlockedByAnotherModalComponent())
-            << "the sheet should hold the keys while it is up";
+TEST_F (KeysAfterSheetsUnderOpenbox, AKeyAfterEachSheetReachesTheKeyMap)
+{
+    aKeyAfterEachSheetReachesTheKeyMap();
+}
 
-        row.close (*this);
-        EXPECT_TRUE (waitFor (
-            [this]
-            {
-                return ! main().promptOverlayView().isVisible() && ! model().cheatSheetOpen && ! model().notesViewerOpen
-                    && juce::Component::getCurrentlyModalComponent() == nullptr && main().hasKeyboardFocus (false);
-            }));
-        syncWithServer();
-        EXPECT_TRUE (main().hasKeyboardFocus (false));
-        EXPECT_TRUE (window->getPeer()->isFocused()) << "the window itself should have the X server's keys";
+TEST_F (KeysAfterSheets, QuestionMarkTogglesTheCheatSheet)
+{
+    questionMarkTogglesTheCheatSheet();
+}
 
-        const bool before = model().videoVisible;
-        press (juce::KeyPress ('v', 0, 'v'));
-        EXPECT_NE (model().videoVisible, before) << "the key did not reach the key map";
-    }
+TEST_F (KeysAfterSheetsUnderOpenbox, QuestionMarkTogglesTheCheatSheet)
+{
+    questionMarkTogglesTheCheatSheet();
+}
+
+TEST_F (KeysAfterSheets, ASheetArrivingOverTheCheatSheetTakesTheKeys)
+{
+    aSheetArrivingOverTheCheatSheetTakesTheKeys();
+}
+
+TEST_F (KeysAfterSheetsUnderOpenbox, ASheetArrivingOverTheCheatSheetTakesTheKeys)
+{
+    aSheetArrivingOverTheCheatSheetTakesTheKeys();
+}
+
+// JUCE drops a window's image after three seconds without a paint, and making it again sends the
+// window's bounds once more; the window manager's answer used to close the pop-up the key had
+// just opened, so the first key after a pause seemed lost.
+TEST_F (KeysAfterSheetsUnderOpenbox, ThePopUpOfTheFirstKeyAfterAPauseStaysOpen)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3500);
+    openCheatSheet();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    syncWithServer();
+    EXPECT_TRUE (cheatSheetShown());
+    EXPECT_TRUE (model().cheatSheetOpen);
+}
+
+// A request that waits for the server's answer, made outside JUCE's event handling (here the
+// window's focus check), reads a key that came meanwhile into Xlib's queue, where JUCE's loop,
+// waiting on the connection, does not look.
+TEST_F (KeysAfterSheets, AKeyReadIntoXlibsQueueIsHandled)
+{
+    const bool before = model().videoVisible;
+    pressKey ("v");
+    ASSERT_TRUE (window->getPeer()->isFocused());
+    EXPECT_TRUE (waitFor ([this, before] { return model().videoVisible != before; }, 1000))
+        << "the key waited for the next event";
 }
 
 // The window system gives the focus back to the window itself when what last held it went

@@ -145,5 +145,38 @@ TEST_F (MainWindowPlacement, HostileStateComesBackOnScreenAndIsWrittenBackSo)
     EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (30, 40, 900, 600));
 }
 
+// Openbox puts a title bar and borders around the window; on a first start the window and its
+// frame fill the work area, so nothing of it lies below the screen.
+TEST_F (MainWindowPlacement, UnderAWindowManagerTheFirstWindowFitsWithItsFrame)
+{
+    test::WindowManager manager;
+    if (! manager.running())
+        GTEST_SKIP() << "needs openbox";
+    const auto workArea = primaryUserArea();
+    juce::Rectangle<int> firstBounds;
+    {
+        MainWindow window (nullptr);
+        window.showFirstFrame();
+        const auto frameAround = [&window]
+        {
+            const auto frame = window.getPeer()->getFrameSizeIfPresent();
+            return frame ? frame->addedTo (window.getBounds()) : juce::Rectangle<int>();
+        };
+        // Mapped, framed and placed by the window manager in its own time.
+        for (int i = 0; i < 500 && frameAround() != workArea; ++i)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            syncWithServer();
+        }
+        const auto frame = window.getPeer()->getFrameSizeIfPresent();
+        ASSERT_TRUE (frame && frame->getTop() > 0) << "openbox gives the window a title bar";
+        EXPECT_EQ (frameAround(), workArea);
+        firstBounds = window.getBounds();
+    }
+    const auto written = parseWindowPlacement (MainWindow::placementFile().loadFileAsString());
+    ASSERT_TRUE (written.has_value());
+    EXPECT_EQ (written->bounds, firstBounds) << "the next start finds the window where it was";
+}
+
 } // namespace
 } // namespace orvanthe

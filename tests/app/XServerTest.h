@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 namespace orvanthe::test
 {
 
@@ -19,6 +21,32 @@ struct XServerTest : ::testing::Test
     /** Has the X server answer every request the program made so far and the program handle the
         answers (focus moves among them), as it has long before a user's next key. */
     static void syncWithServer();
+
+    /** Presses and releases a key on the X server (XTEST) as a keyboard does: the server sends it
+        to the window with its input focus, and the program reads it there. `keyName` is an X key
+        name ("v", "Escape", "question"); Shift is held for a key that needs it. Returns once the
+        server has taken both; the program has read nothing yet. */
+    static void pressKey (const char* keyName);
+
+    /** The window with the X server's input focus now. */
+    static unsigned long inputFocus();
+};
+
+/** Openbox managing the test's X server while the object lives: it frames and focuses windows as
+    on a desktop. `running()` is false when it cannot start (not installed); the tests skip then. */
+class WindowManager
+{
+public:
+    WindowManager();
+    ~WindowManager();
+    WindowManager (const WindowManager&) = delete;
+    WindowManager& operator= (const WindowManager&) = delete;
+
+    bool running() const { return pid > 0; }
+
+private:
+    pid_t pid = -1;
+    juce::File settings;
 };
 
 } // namespace orvanthe::test

@@ -100,24 +100,36 @@ TEST (SheetBase, ReturnAndEscapeOnTheSheetRunTheActions)
     EXPECT_EQ (cancel, 2);
 }
 
-TEST (SheetBase, ReturnAndEscapeInAWiredFieldFireOnce)
+// Needs a window: the keys travel from the focused field up to the sheet, as the window system's do.
+TEST (SheetBase, ReturnAndEscapeInAWiredFieldActOnceWithinTheKey)
 {
+    if (! test::ensureDisplay())
+        GTEST_SKIP() << "no display";
     ProbeSheet sheet;
-    sheet.setSize (300, 200);
-    int primary = 0, cancel = 0;
-    // Assigned after wiring: the field looks the actions up when the key arrives.
+    sheet.setBounds (10, 10, 300, 200);
+    sheet.addToDesktop (0);
+    sheet.setVisible (true);
+    sheet.field.editor.grabKeyboardFocus();
+    int primary = 0, cancel = 0, answered = 0;
+    // Assigned after wiring: the sheet looks the actions up when the key arrives.
     sheet.onPrimary = [&] { ++primary; };
     sheet.onCancel = [&] { ++cancel; };
+    sheet.onAnswered = [&] { ++answered; };
 
-    EXPECT_TRUE (sheet.field.editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_TRUE (sheet.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (primary, 1) << "before any message: a key typed next must find the sheet answered";
+    EXPECT_EQ (answered, 1);
     pump();
     EXPECT_EQ (primary, 1);
     EXPECT_EQ (cancel, 0);
 
-    EXPECT_TRUE (sheet.field.editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (sheet.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
     pump();
     EXPECT_EQ (primary, 1);
     EXPECT_EQ (cancel, 1);
+    EXPECT_EQ (answered, 2);
+    EXPECT_TRUE (sheet.field.editor.isEmpty()) << "the keys left no trace in the field";
+    sheet.removeFromDesktop();
 }
 
 TEST (LabelledField, CaptionAboveTheEditor)

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace orvanthe
+{
+
+/* JUCE reads the window system's events when its X connection has something to read. Any request
+   that waits for the server's answer reads whatever arrived before that answer into Xlib's own
+   queue, and when such a request runs outside JUCE's event handling (JUCE's tooltip window asks
+   where the pointer is ten times a second, its repaint tick asks whether the last paint is done,
+   and a window's focus check asks the server), nothing looks into that queue until more arrives
+   on the connection: a key pressed just then waited for the next key and was handled with it. */
+
+/** Hands the events waiting in Xlib's queue to JUCE's window system now. Asks the server nothing
+    and does nothing when the queue is empty, or without a display. Message thread. */
+void dispatchQueuedWindowEvents();
+
+} // namespace orvanthe

@@ -142,6 +142,102 @@ TEST_F (AudioEngineThreadTest, APausedProducerSleepsAndPlayWakesItToKeepTheQueue
         30000));
 }
 
+/** Holds the producer's mutex on a thread of its own, as a producer in the middle of a long step
+    would, until released or for at most ten seconds. */
+class ProducerHeld
+{
+public:
+    explicit ProducerHeld (AudioEngine& engine)
+        : holder (
+            [this, &engine]
+            {
+                const std::lock_guard<std::recursive_mutex> held (AudioEngineProbe::producerMutex (engine));
+                std::unique_lock<std::mutex> lock (mutex);
+                holding = true;
+                changed.notify_all();
+                heldOut = ! changed.wait_for (lock, std::chrono::seconds (10), [this] { return released; });
+            })
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        changed.wait (lock, [this] { return holding; });
+    }
+
+    ~ProducerHeld() { release(); }
+
+    /** Lets go; false when the holder had given up waiting first. */
+    bool release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            released = true;
+            changed.notify_all();
+        }
+        if (holder.joinable())
+            holder.join();
+        return ! heldOut;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false, released = false, heldOut = false;
+    std::thread holder;
+};
+
+float rms (const std::vector<float>& samples)
+{
+    double sum = 0.0;
+    for (const float v : samples)
+        sum += (double) v * v;
+    return (float) std::sqrt (sum / (double) std::max<size_t> (1, samples.size()));
+}
+
+TEST_F (AudioEngineThreadTest, PausedTheProducerQueuesThePreRollAndTheMessageThreadNeverWaitsForIt)
+{
+    test::SyntheticSource source;
+    source.frames = (juce::int64) (10 * rate);
+    source.sample = [] (int, juce::int64 frame) { return 0.5f * (float) std::sin ((double) frame * 0.05); };
+    const auto file = folder.path().getChildFile ("tone.synth");
+    test::makeSyntheticFile (file, source);
+
+    AudioEngine engine;
+    test::EngineDriver driver (engine, rate);
+    ASSERT_TRUE (engine.load (file, 1.0));
+    engine.setSpeed (0.7);
+    engine.setPitchCents (200.0);
+    engine.seekTo (2.0);
+    // Nothing on this thread produces: the producer thread primes and queues on its own.
+    ASSERT_TRUE (test::dispatchUntil ([&] { return AudioEngineProbe::prerollQueued (engine); }));
+
+    {
+        ProducerHeld held (engine);
+        // Play only lets the device take what is queued: the first block sounds in full, from the
+        // seek position.
+        engine.play();
+        engine.audioDeviceAboutToStart (&driver.device);
+        const auto first = driver.racingBlock();
+        EXPECT_GT (rms (first[0]), 0.25f);
+        EXPECT_NEAR (engine.position(), 2.0 + 0.7 * 512 / rate, 0.03);
+
+        // Every other change only publishes what is asked for and wakes the producer.
+        engine.setSpeed (0.8);
+        engine.setPitchCents (-300.0);
+        engine.setLoop (2.5, 3.5, true);
+        engine.seekTo (3.0);
+        engine.pause();
+        engine.play();
+        EXPECT_TRUE (engine.isPlaying());
+        EXPECT_TRUE (held.release()) << "an operation waited for the producer";
+    }
+
+    // Let go, the producer plays the last request: the loop, from 3 s at 0.8.
+    const auto before = engine.position();
+    const auto out = driver.render (8 * 512);
+    EXPECT_DOUBLE_EQ (before, 3.0);
+    EXPECT_GT (rms (out[0]), 0.25f);
+    EXPECT_NEAR (engine.position(), 3.0 + 0.8 * 8 * 512 / rate, 0.03);
+}
+
 /** A gate the reader stops at until the test opens it. */
 struct Gate
 {

@@ -33,7 +33,7 @@ public:
     {
     }
 
-    // Waits however long a production pass takes (a stalled disk): a thread killed there would
+    // Waits however long a production step takes (a stalled disk): a thread killed there would
     // be deleted while it still runs.
     ~ProducerThread() override
     {
@@ -521,7 +521,7 @@ AudioEngine::Step AudioEngine::produceStep()
     if (reader == nullptr || stretcher == nullptr || endQueued || queued >= target)
         return playingNow ? Step::later : Step::idle;
 
-    // Priming is a step of its own, so that a change never waits for a priming and a block.
+    // Priming is a step of its own, so that a new request waits for one priming or one block at most.
     takeRequest();
 
     if (needsPriming())

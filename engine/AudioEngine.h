@@ -43,8 +43,8 @@ namespace orvanthe
     Locks, in this order (the spin lock is never held while waiting for the mutex):
     - `producerMutex` serialises production steps: the stretcher, the reader and the producer's
       own state (`current`, `readCursor`, `inputCarry`, `primed`, `bypassing`, the flush state, the
-      blocks). Only the producer takes it, and load, unload and destruction once the producer has
-      stopped (tests also take it to produce on their own thread or to hold the producer off);
+      blocks). Only the producer takes it, and load and unload once they have stopped the
+      producer (tests also take it to produce on their own thread or to hold the producer off);
     - `lock` guards everything shared: the ring, its positions, the stamps, `generation` and the
       `request` that goes with it, `devicePlaying`, the end, `pausedPosition`, the matrix, the EQ
       stages and `resetDsp`.
@@ -139,6 +139,7 @@ public:
 
     class ProducerThread;
 
+private:
     /** What the producer is asked to play from a generation on. */
     struct Transport
     {
@@ -150,7 +151,6 @@ public:
         bool loopActive = false; // the reading started inside the loop, so the loop governs it
     };
 
-private:
     /** What of an open device the engine is set up for. */
     struct DeviceSetup
     {

@@ -1,13 +1,14 @@
 // From Play to the first sound, through a real sound server: a PulseAudio daemon of the bench's
-// own with a null sink as the default output, the engine on JUCE's ALSA device "default" as the
-// program plays it, its producer pre-filling the ring. The null sink's monitor is read through
-// libpulse in fragments of 2 ms on a thread of its own; the first sound is the moment the sink
-// played the first sample above -40 dB, counted from the call to play(). Each round seeks while
-// paused (which drops what was queued, as a click in the waveform does) and plays; in `firstSound`
+// own with a null sink as the default output (`SinkMonitor`), the engine on JUCE's ALSA device
+// "default" as the program plays it. The first sound is the moment the sink played the first
+// sample above -40 dB, counted from the call to play(). Each round seeks while paused (which drops
+// what was queued, as a click in the waveform does) and plays at once, before the producer has
+// queued the pre-roll from the new position: the figure includes the priming of the stretcher and
+// the first block, which a user's key, pressed later, finds done (`KeyToSound`). In `firstSound`
 // the device stays open between rounds, as it does over a short pause, and in
 // `firstSoundAfterRest` it rests before each Play, as after half a minute paused, so that Play
 // opens it again. Counters: the median, least and most first-sound times, the median time spent
-// inside play() (its pre-fill and any opening of the device), rounds in which nothing was heard
+// inside play() (the opening of the device after a rest), rounds in which nothing was heard
 // within 2 s, rounds with a gap (a silent 2 ms fragment within half a second of the first sound),
 // rounds in which the engine set itself up again after Play, and the load average; after a rest
 // also the median time the closing of the device held the message thread.
@@ -118,7 +119,7 @@ void measureFirstSound (benchmark::State& state, bool rested)
     s.engine.onConfigurationChanged = [&reconfigured] { ++reconfigured; };
 
     double position = 5.0;
-    std::vector<double> inPlay; // seconds spent inside play(): the pre-fill, and the opening after a rest
+    std::vector<double> inPlay; // seconds spent inside play(): the opening after a rest
     std::vector<double> resting; // seconds the closing of the device took
     int gapped = 0, setUpAgain = 0;
     // Seconds from play() to the first sound, or a negative number when nothing was heard.

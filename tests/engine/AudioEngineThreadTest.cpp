@@ -44,12 +44,14 @@ TEST_F (AudioEngineThreadTest, APreemptedProducerNeverCostsTheCallbackABlock)
     // Blocks as long as the producer's, so that it keeps producing while the device takes.
     test::EngineDriver driver (engine, rate, 4096);
     ASSERT_TRUE (engine.load (dcFile(), 0.0));
+    // Paused, the device takes nothing: the hook comes once the pre-roll is queued.
+    ASSERT_TRUE (test::dispatchUntil ([&] { return AudioEngineProbe::prerollQueued (engine); }));
 
     // Each time the producer has written a block but not yet published it, the device asks
     // for audio right then, on that thread: the queued audio must play.
     // Armed before Play: armed after it, a producer woken at once can fill the queue first and
-    // then never write again, since nothing else takes from it. Only the producer's own writes
-    // count; play()'s pre-fill on this thread comes before the device plays.
+    // then never write again, since nothing else takes from it. Only the producer thread's writes
+    // count.
     std::atomic<bool> armed { true };
     const auto testThread = std::this_thread::get_id();
     std::atomic<int> busy { 0 }, calls { 0 }, silent { 0 };
@@ -129,7 +131,7 @@ TEST_F (AudioEngineThreadTest, APausedProducerSleepsAndPlayWakesItToKeepTheQueue
     // Long enough for the producer to find the engine paused and go to sleep.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
-    // Played again, the device drains the pre-fill within a few blocks: only the producer, woken
+    // Played again, the device drains the queue within a few blocks: only the producer, woken
     // by play(), writes more.
     engine.play();
     const int afterPlay = writes.load();
@@ -284,7 +286,7 @@ TEST_F (AudioEngineThreadTest, LoadAndDestructionWaitForAStalledRead)
         auto gate = std::make_shared<Gate>();
         test::SyntheticSource stalling;
         stalling.frames = (juce::int64) (10 * rate);
-        // Past the pre-fill, so the producer thread is the one that stalls.
+        // Past the pre-roll, so the producer thread is the one that stalls, once playing.
         stalling.sample = [gate] (int, juce::int64 frame) {
             if (frame == (juce::int64) (0.4 * rate))
                 gate->pass();
@@ -293,10 +295,10 @@ TEST_F (AudioEngineThreadTest, LoadAndDestructionWaitForAStalledRead)
         const auto file = folder.path().getChildFile (destroy ? "stall-a.synth" : "stall-b.synth");
         test::makeSyntheticFile (file, stalling);
 
+        // Played without a driver: one would queue on this thread, and wait for the stalled producer.
         auto engine = std::make_unique<AudioEngine>();
-        test::EngineDriver driver (*engine, rate);
         ASSERT_TRUE (engine->load (file, 0.0));
-        driver.start();
+        engine->play();
         gate->waitUntilReached();
 
         // Longer than any time limit a stop could have: the engine must wait, not kill.

@@ -351,10 +351,16 @@ void AudioEngine::setLoop (std::optional<double> a, std::optional<double> b, boo
     if ((a && ! std::isfinite (*a)) || (b && ! std::isfinite (*b)))
         return;
 
+    const bool governs = enabled && a && b && *b - *a >= minLoopSeconds;
+
+    // The same loop again (none, for a track just loaded): the queue and its pre-roll stay.
+    if (a == loopA && b == loopB && governs == loopEnabled)
+        return;
+
     const double p = position();
     loopA = a;
     loopB = b;
-    loopEnabled = enabled && a && b && *b - *a >= minLoopSeconds;
+    loopEnabled = governs;
     seekTo (p);
 }
 

@@ -89,7 +89,8 @@ public:
         values that are not finite. [[ message_thread ]] */
     void seekTo (double seconds);
 
-    /** Sets the loop ends and re-seeks to the current position. [[ message_thread ]] */
+    /** Sets the loop ends and re-seeks to the current position; the same loop again changes
+        nothing. [[ message_thread ]] */
     void setLoop (std::optional<double> a, std::optional<double> b, bool enabled);
 
     void setSpeed (double newSpeed);        // [[ message_thread ]]

@@ -213,6 +213,9 @@ TEST_F (AudioEngineThreadTest, PausedTheProducerQueuesThePreRollAndTheMessageThr
 
     {
         ProducerHeld held (engine);
+        engine.setLoop (std::nullopt, std::nullopt, false);
+        EXPECT_TRUE (AudioEngineProbe::prerollQueued (engine)) << "the same loop again dropped the pre-roll";
+
         // Play only lets the device take what is queued: the first block sounds in full, from the
         // seek position.
         engine.play();

@@ -13,26 +13,28 @@ namespace orvanthe
 namespace
 {
 constexpr double queueAheadSeconds = 0.5;
-// Play waits for the pre-fill, and so does the first sound: one block of 4096 frames at the usual
-// rates. The producer, woken at once, queues the rest.
-constexpr double prefillSeconds = 0.08;
-constexpr double keptOnChangeSeconds = 0.06;
+// Kept of the queue when the speed or pitch changes while playing: enough for the producer to
+// prime the stretcher and queue the first block at the new setting.
+constexpr double keptOnChangeSeconds = 0.1;
 constexpr double minLoopSeconds = 0.05;
 constexpr float tonalityLimitHz = 8000.0f;
 constexpr int producerWakeMs = 25;
 } // namespace
 
-/** Keeps the ring filled while the device consumes it. Paused, it sleeps until play() wakes it:
-    a paused program should not wake forty times a second for nothing. */
+/** Keeps the ring filled while the device consumes it, one step at a time. Paused, it queues the
+    pre-roll and sleeps until the message thread wakes it: a paused program should not wake forty
+    times a second for nothing. */
 class AudioEngine::ProducerThread : public juce::Thread
 {
+    using Step = AudioEngine::Step;
+
 public:
     explicit ProducerThread (AudioEngine& owner)
         : juce::Thread ("orvanthe.audio.producer"), engine (owner)
     {
     }
 
-    // Waits however long a production pass takes (a stalled disk): a thread killed there would
+    // Waits however long a production step takes (a stalled disk): a thread killed there would
     // be deleted while it still runs.
     ~ProducerThread() override
     {
@@ -43,29 +45,17 @@ public:
 
     void run() override
     {
-        bool resting = false;
+        auto step = Step::more;
 
         while (! threadShouldExit())
         {
-            wait (resting ? -1 : producerWakeMs);
+            if (step != Step::more)
+                wait (step == Step::idle ? -1 : producerWakeMs);
 
             if (threadShouldExit())
                 return;
 
-            // The mutex first, in the engine's lock order: whoever holds it knows that this
-            // thread is not in `lock` (the tests' fake device relies on it).
-            const std::lock_guard<std::recursive_mutex> guard (engine.producerMutex);
-
-            {
-                const juce::SpinLock::ScopedLockType sl (engine.lock);
-                resting = ! engine.devicePlaying;
-
-                if (resting)
-                    continue;
-            }
-
-            engine.produceUntil ((juce::int64) (engine.sourceRate * queueAheadSeconds));
-            engine.checkEnded();
+            step = engine.produceStep();
         }
     }
 
@@ -127,9 +117,7 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
 
     sstretch_destroy (stretcher);
     stretcher = sstretch_create (numChannels, sourceRate);
-
-    if (stretcher != nullptr)
-        applyTransposition();
+    appliedPitchCents = 0.0;
 
     // Four seconds, and at low rates still room for the queue target plus a whole block.
     ringSize = std::max ((int) (sourceRate * 4.0), 4 * maxBlockFrames);
@@ -149,6 +137,8 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
     juce::AudioBuffer<float> newRead (std::max (1, numChannels), deviceBufferFrames);
     juce::AudioBuffer<float> newMix (std::max (1, numChannels), deviceBufferFrames);
     const double start = std::isfinite (startSeconds) ? juce::jlimit (0.0, durationSeconds, startSeconds) : 0.0;
+    resetTransport();
+    const auto fresh = transportFrom ((juce::int64) (start * sourceRate));
 
     {
         const juce::SpinLock::ScopedLockType sl (lock);
@@ -156,6 +146,7 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
         writePos = readPos = 0;
         stamps.clear();
         ++generation;
+        request = fresh;
         devicePlaying = false;
         ended = false;
         pausedPosition = start;
@@ -166,11 +157,9 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
         resetDsp = true;
     }
 
-    readCursor = (juce::int64) (start * sourceRate);
-    resetTransport();
-
     updateMatrix();
 
+    // It queues the pre-roll at once.
     producer = std::make_unique<ProducerThread> (*this);
     producer->startThread (juce::Thread::Priority::high);
     return true;
@@ -178,9 +167,6 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
 
 void AudioEngine::resetTransport()
 {
-    inputCarry = 0.0;
-    primed = false;
-    flushing = false;
     loopActive = false;
     loopA.reset();
     loopB.reset();
@@ -203,7 +189,6 @@ void AudioEngine::clearTrack()
     stretcher = nullptr;
     totalFrames = 0;
     durationSeconds = 0.0;
-    readCursor = 0;
     resetTransport();
 
     std::vector<std::vector<float>> oldRing;
@@ -214,6 +199,7 @@ void AudioEngine::clearTrack()
         writePos = readPos = 0;
         stamps.clear();
         ++generation;
+        request = {};
         devicePlaying = false;
         ended = false;
         pausedPosition = 0.0;
@@ -242,8 +228,21 @@ void AudioEngine::play()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (reader == nullptr || ! AudioOutput::ensureStarted())
+    if (reader == nullptr)
         return;
+
+    // Set before a resting device opens again, so that its first callbacks take the pre-roll.
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        devicePlaying = true;
+    }
+
+    if (! AudioOutput::ensureStarted())
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        devicePlaying = false;
+        return;
+    }
 
     if (! callbackRegistered)
     {
@@ -252,24 +251,7 @@ void AudioEngine::play()
     }
 
     updateMatrix();
-
-    {
-        const std::lock_guard<std::recursive_mutex> guard (producerMutex);
-        primeIfNeeded();
-        produceUntil ((juce::int64) (prefillSeconds * sourceRate));
-    }
-
-    {
-        const juce::SpinLock::ScopedLockType sl (lock);
-        devicePlaying = true;
-    }
-
-    // The pre-fill is short; the producer tops the queue up from now on rather than at its next
-    // wake. Asleep while paused, it wakes now; not asleep yet, it finds the event set and its next
-    // wait returns at once.
-    if (producer != nullptr)
-        producer->notify();
-
+    wakeProducer();
     playing = true;
 }
 
@@ -324,40 +306,43 @@ void AudioEngine::seekTo (double seconds)
         return;
 
     const bool wasPlaying = playing;
-
-    {
-        // Held across the discard and the new read position: a production pass running in
-        // between would queue a block read from the old position under the new generation.
-        const std::lock_guard<std::recursive_mutex> guard (producerMutex);
-        double t = 0.0;
-
-        {
-            const juce::SpinLock::ScopedLockType sl (lock);
-            devicePlaying = false;
-            ++generation;
-            writePos = readPos = 0;
-            stamps.clear();
-            ended = false;
-            t = juce::jlimit (0.0, durationSeconds, seconds);
-            pausedPosition = t;
-            resetDsp = true;
-        }
-
-        loopActive = loopEnabled && loopA && loopB && *loopB - *loopA >= minLoopSeconds
-                     && *loopA <= t && t < *loopB;
-        readCursor = (juce::int64) (t * sourceRate);
-        inputCarry = 0.0;
-        primed = false;
-        flushing = false;
-
-        if (stretcher != nullptr)
-            sstretch_reset (stretcher);
-    }
-
+    restartAt (seconds);
     playing = false;
 
     if (wasPlaying)
         play();
+    else
+        wakeProducer();
+}
+
+void AudioEngine::restartAt (double seconds)
+{
+    const double t = juce::jlimit (0.0, durationSeconds, seconds);
+    loopActive = loopEnabled && loopA && loopB && *loopB - *loopA >= minLoopSeconds && *loopA <= t && t < *loopB;
+    const auto fresh = transportFrom ((juce::int64) (t * sourceRate));
+
+    const juce::SpinLock::ScopedLockType sl (lock);
+    devicePlaying = false;
+    ++generation;
+    request = fresh;
+    writePos = readPos = 0;
+    stamps.clear();
+    ended = false;
+    pausedPosition = t;
+    resetDsp = true;
+}
+
+AudioEngine::Transport AudioEngine::transportFrom (juce::int64 frame) const
+{
+    return { frame, speed, pitchCents, loopA, loopB, loopEnabled, loopActive };
+}
+
+void AudioEngine::wakeProducer()
+{
+    // Asleep, it wakes now; in the middle of a step, it finds the event set and its next wait
+    // returns at once.
+    if (producer != nullptr)
+        producer->notify();
 }
 
 void AudioEngine::setLoop (std::optional<double> a, std::optional<double> b, bool enabled)
@@ -367,23 +352,17 @@ void AudioEngine::setLoop (std::optional<double> a, std::optional<double> b, boo
     if ((a && ! std::isfinite (*a)) || (b && ! std::isfinite (*b)))
         return;
 
-    const double p = position();
+    const bool governs = enabled && a && b && *b - *a >= minLoopSeconds;
 
-    {
-        const std::lock_guard<std::recursive_mutex> guard (producerMutex);
-        loopA = a;
-        loopB = b;
-        loopEnabled = enabled && a && b && *b - *a >= minLoopSeconds;
-    }
-
-    if (reader == nullptr)
+    // The same loop again (none, for a track just loaded): the queue and its pre-roll stay.
+    if (a == loopA && b == loopB && governs == loopEnabled)
         return;
 
-    const bool wasPlaying = playing;
+    const double p = position();
+    loopA = a;
+    loopB = b;
+    loopEnabled = governs;
     seekTo (p);
-
-    if (wasPlaying && ! playing)
-        play();
 }
 
 //==============================================================================
@@ -399,11 +378,7 @@ void AudioEngine::setSpeed (double newSpeed)
     if (clamped == speed)
         return;
 
-    {
-        const std::lock_guard<std::recursive_mutex> guard (producerMutex);
-        speed = clamped;
-    }
-
+    speed = clamped;
     parametersChanged();
 }
 
@@ -419,26 +394,13 @@ void AudioEngine::setPitchCents (double cents)
     if (clamped == pitchCents)
         return;
 
-    {
-        const std::lock_guard<std::recursive_mutex> guard (producerMutex);
-        pitchCents = clamped;
-    }
-
+    pitchCents = clamped;
     parametersChanged();
-}
-
-void AudioEngine::applyTransposition()
-{
-    const std::lock_guard<std::recursive_mutex> guard (producerMutex);
-
-    if (stretcher != nullptr)
-        sstretch_set_transpose_semitones (stretcher, (float) (pitchCents / 100.0), tonalityLimitHz);
 }
 
 void AudioEngine::parametersChanged()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    applyTransposition();
 
     if (reader == nullptr)
         return;
@@ -449,35 +411,30 @@ void AudioEngine::parametersChanged()
         return;
     }
 
-    // Taken before the cut for the same reason as in seekTo.
-    const std::lock_guard<std::recursive_mutex> guard (producerMutex);
-    double cutSource = 0.0;
-
     {
         const juce::SpinLock::ScopedLockType sl (lock);
         const auto cut = std::min (writePos, readPos + (juce::int64) (sourceRate * keptOnChangeSeconds));
         const auto after = std::upper_bound (stamps.begin(), stamps.end(), cut,
                                              [] (juce::int64 pos, const Stamp& s) { return pos < s.writePos; });
+        // Nothing queued yet: the producer starts afresh where the device stands.
+        double cutSource = pausedPosition * sourceRate;
 
-        if (after == stamps.begin())
-            return;
+        if (after != stamps.begin())
+        {
+            const auto stamp = *std::prev (after);
+            cutSource = (double) (cut - stamp.writePos) * stamp.sourcePerOutput + stamp.sourcePos;
+            writePos = cut;
+            stamps.erase (after, stamps.end());
+        }
 
-        const auto stamp = *std::prev (after);
-        writePos = cut;
-        cutSource = (double) (cut - stamp.writePos) * stamp.sourcePerOutput + stamp.sourcePos;
-        stamps.erase (after, stamps.end());
+        // The stretcher has already taken source from beyond the cut: the producer restarts it
+        // there, so that audio never plays out of order, and primes it, so the restart has no gap.
         ended = false;
         ++generation;
+        request = transportFrom ((juce::int64) std::round (cutSource));
     }
 
-    readCursor = (juce::int64) std::round (cutSource);
-    inputCarry = 0.0;
-    flushing = false;
-
-    // The stretcher has already taken source from beyond the cut; restarting it there keeps
-    // that audio from playing out of order, and priming keeps the restart gap-free.
-    primed = false;
-    primeIfNeeded();
+    wakeProducer();
 }
 
 void AudioEngine::setMonoSum (bool shouldSum)
@@ -550,6 +507,39 @@ void AudioEngine::setEQ (const EQSettings& settings)
 }
 
 //==============================================================================
+AudioEngine::Step AudioEngine::produceStep()
+{
+    const std::lock_guard<std::recursive_mutex> guard (producerMutex);
+    bool playingNow = false, endQueued = false;
+    juce::int64 queued = 0;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        playingNow = devicePlaying;
+        endQueued = ended;
+        queued = writePos - readPos;
+    }
+
+    if (playingNow)
+        checkEnded();
+
+    const auto target = (juce::int64) (sourceRate * (playingNow ? queueAheadSeconds : prerollSeconds));
+
+    if (reader == nullptr || stretcher == nullptr || endQueued || queued >= target)
+        return playingNow ? Step::later : Step::idle;
+
+    // Priming is a step of its own, so that a new request waits for one priming or one block at most.
+    takeRequest();
+
+    if (needsPriming())
+    {
+        prime();
+        return Step::more;
+    }
+
+    return produceBlock() ? Step::more : playingNow ? Step::later : Step::idle;
+}
+
 void AudioEngine::produceUntil (juce::int64 queuedTarget)
 {
     for (;;)
@@ -564,6 +554,32 @@ void AudioEngine::produceUntil (juce::int64 queuedTarget)
         if (! produceBlock())
             return;
     }
+}
+
+juce::uint64 AudioEngine::takeRequest()
+{
+    std::optional<Transport> fresh;
+    juce::uint64 taken = 0;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        taken = generation;
+
+        if (generation != currentGeneration)
+            fresh = request;
+    }
+
+    if (fresh)
+    {
+        current = *fresh;
+        currentGeneration = taken;
+        readCursor = current.readFrom;
+        inputCarry = 0.0;
+        primed = false;
+        flushing = false;
+    }
+
+    return taken;
 }
 
 void AudioEngine::checkEnded()
@@ -593,17 +609,28 @@ void AudioEngine::reportEnded()
         onEnded();
 }
 
-void AudioEngine::primeIfNeeded()
+bool AudioEngine::isBypass() const
 {
-    if (primed || reader == nullptr || stretcher == nullptr)
-        return;
+    return current.speed == 1.0 && current.pitchCents == 0.0;
+}
 
+bool AudioEngine::needsPriming() const
+{
+    return stretcher != nullptr && ! isBypass() && (bypassing || ! primed);
+}
+
+void AudioEngine::prime()
+{
     primed = true;
+    bypassing = false;
 
-    if (speed == 1.0 && pitchCents == 0.0)
-        return;
+    if (appliedPitchCents != current.pitchCents)
+    {
+        sstretch_set_transpose_semitones (stretcher, (float) (current.pitchCents / 100.0), tonalityLimitHz);
+        appliedPitchCents = current.pitchCents;
+    }
 
-    sstretch_reset (stretcher);
+    const double rate = current.speed;
 
     // The stretcher's output trails its input by a lead. Primed with input that reaches a lead
     // beyond the read position, its first output frame is the read position's own, so the first
@@ -611,7 +638,7 @@ void AudioEngine::primeIfNeeded()
     // sooner (the track's or the loop's end), the rest of the lead is history, dropped below.
     const auto readEnd = loopFrames() ? loopFrames()->second : totalFrames;
     auto primeEnd
-        = juce::jlimit (readCursor, std::max (readCursor, readEnd), readCursor + sstretch_seek_lead (stretcher, speed));
+        = juce::jlimit (readCursor, std::max (readCursor, readEnd), readCursor + sstretch_seek_lead (stretcher, rate));
     auto count = (int) std::min<juce::int64> (sstretch_input_latency (stretcher), primeEnd);
 
     // Without input (a failed read, or nothing left to read) the seek still sets up the lead,
@@ -622,11 +649,10 @@ void AudioEngine::primeIfNeeded()
         count = 0;
     }
 
-    sstretch_seek (stretcher, count > 0 ? primeBlock.getArrayOfReadPointers() : nullptr, count, speed);
-    stretchOut = (double) primeEnd - sstretch_output_latency (stretcher) * speed;
-    discardFrames = std::max (0, (int) std::round (((double) readCursor - stretchOut) / speed));
+    sstretch_seek (stretcher, count > 0 ? primeBlock.getArrayOfReadPointers() : nullptr, count, rate);
+    stretchOut = (double) primeEnd - sstretch_output_latency (stretcher) * rate;
+    discardFrames = std::max (0, (int) std::round (((double) readCursor - stretchOut) / rate));
     readCursor = primeEnd;
-    bypassing = false;
 }
 
 bool AudioEngine::readLinear (juce::int64 start, int count, juce::AudioBuffer<float>& buffer)
@@ -645,21 +671,13 @@ bool AudioEngine::produceBlock()
     if (reader == nullptr || stretcher == nullptr)
         return false;
 
-    juce::uint64 blockGeneration = 0;
+    const auto blockGeneration = takeRequest();
 
-    {
-        const juce::SpinLock::ScopedLockType sl (lock);
-        blockGeneration = generation;
-    }
+    if (needsPriming())
+        prime();
 
-    const bool bypass = speed == 1.0 && pitchCents == 0.0;
-
-    if (! bypass && (bypassing || ! primed))
-    {
-        primed = false;
-        primeIfNeeded();
-    }
-
+    const bool bypass = isBypass();
+    const double rate = current.speed;
     bypassing = bypass;
 
     auto start = readCursor;
@@ -734,7 +752,7 @@ bool AudioEngine::produceBlock()
         }
         else
         {
-            const double wanted = maxBlockFrames * speed + inputCarry;
+            const double wanted = maxBlockFrames * rate + inputCarry;
             const int whole = (int) wanted;
             int inputFrames = std::min (maxInputFrames, whole);
 
@@ -751,7 +769,7 @@ bool AudioEngine::produceBlock()
             if (! readLinear (start, inputFrames, inBlock))
                 return false;
 
-            const int out = std::max (1, (int) std::round (inputFrames / speed));
+            const int out = std::max (1, (int) std::round (inputFrames / rate));
             const int n = std::min (out, maxBlockFrames);
             sstretch_process (stretcher, inBlock.getArrayOfReadPointers(), inputFrames,
                               outBlock.getArrayOfWritePointers(), n);
@@ -763,7 +781,7 @@ bool AudioEngine::produceBlock()
     const int skipped = bypass ? 0 : std::min (discardFrames, produced);
     const int queued = produced - skipped;
     discardFrames -= skipped;
-    stretchOut += skipped * speed;
+    stretchOut += skipped * rate;
 
     juce::int64 at = 0;
 
@@ -826,10 +844,12 @@ bool AudioEngine::produceBlock()
 
 std::optional<std::pair<juce::int64, juce::int64>> AudioEngine::loopFrames() const
 {
-    if (! (loopActive && loopEnabled && loopA && loopB && *loopB - *loopA >= minLoopSeconds))
+    const auto& [a, b] = std::tie (current.loopA, current.loopB);
+
+    if (! (current.loopActive && current.loopEnabled && a && b && *b - *a >= minLoopSeconds))
         return std::nullopt;
 
-    return std::pair { (juce::int64) (*loopA * sourceRate), std::min (totalFrames, (juce::int64) (*loopB * sourceRate)) };
+    return std::pair { (juce::int64) (*a * sourceRate), std::min (totalFrames, (juce::int64) (*b * sourceRate)) };
 }
 
 void AudioEngine::addStamp (const Stamp& stamp)
@@ -845,6 +865,7 @@ void AudioEngine::addStretchStamps (juce::int64 at, int frames)
     // Inside an active loop the output reaches the loop end a lead later than the reading did:
     // the stamp is split where the output wraps.
     const auto loop = loopFrames();
+    const double rate = current.speed;
     const bool wraps = loop && loop->second > loop->first;
 
     while (frames > 0)
@@ -858,12 +879,12 @@ void AudioEngine::addStretchStamps (juce::int64 at, int frames)
             while (stretchOut >= (double) loopEnd)
                 stretchOut -= (double) (loopEnd - loopStart);
 
-            part = juce::jlimit (1, frames, (int) std::ceil (((double) loopEnd - stretchOut) / speed));
+            part = juce::jlimit (1, frames, (int) std::ceil (((double) loopEnd - stretchOut) / rate));
         }
 
-        addStamp ({ at, stretchOut, speed });
+        addStamp ({ at, stretchOut, rate });
         at += part;
-        stretchOut += part * speed;
+        stretchOut += part * rate;
         frames -= part;
     }
 }

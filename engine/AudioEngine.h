@@ -26,24 +26,31 @@ namespace orvanthe
     Every queued block carries a stamp that maps ring positions back to track positions, so the
     position follows what the device has really taken.
 
+    Paused, the producer queues the first blocks from the play position (the pre-roll), priming
+    the stretcher for them, as soon as the position, speed, pitch or loop is set; Play only lets
+    the device take them. So neither Play nor any other operation of the message thread computes
+    sound or waits for the producer: they publish what is to be played and wake the producer.
+
     Threads:
     - message thread: every public operation, construction, destruction, the end-of-track call;
-    - producer thread ("orvanthe.audio.producer"): production passes (`produceBlock`,
-      `primeIfNeeded`, `readLinear`) and the end check; it sleeps while nothing plays and
-      `play` wakes it;
+    - producer thread ("orvanthe.audio.producer"): production steps (`produceStep` and what it
+      calls) and the end check; it sleeps once the queue is full enough (the pre-roll while paused)
+      until the message thread wakes it;
     - device thread: the `juce::AudioIODeviceCallback` operations. It never waits: it only
       try-locks `lock` and plays silence for a block when the lock is busy. The producer holds
-      `lock` only to publish a block, never while reading or copying it into the ring.
+      `lock` only to take the request and to publish a block, never while reading or stretching.
 
     Locks, in this order (the spin lock is never held while waiting for the mutex):
-    - `producerMutex` serialises the stretcher, the reader and the producer-side state
-      (`readCursor`, `inputCarry`, `primed`, `bypassing`, the flush state, `loopActive`, the blocks)
-      and guards `speed`, `pitchCents` and the loop, which the message thread writes under it;
-    - `lock` guards everything the device callback shares: the ring, its positions, the stamps,
-      `generation`, `devicePlaying`, the end, `pausedPosition`, the matrix, the EQ stages and
-      `resetDsp`.
-    A seek and a speed or pitch change hold the mutex across their discard of queued audio and
-    their move of the read position, so that no production pass falls in between. */
+    - `producerMutex` serialises production steps: the stretcher, the reader and the producer's
+      own state (`current`, `readCursor`, `inputCarry`, `primed`, `bypassing`, the flush state, the
+      blocks). Only the producer takes it, and load and unload once they have stopped the
+      producer (tests also take it to produce on their own thread or to hold the producer off);
+    - `lock` guards everything shared: the ring, its positions, the stamps, `generation` and the
+      `request` that goes with it, `devicePlaying`, the end, `pausedPosition`, the matrix, the EQ
+      stages and `resetDsp`.
+    A seek, a change of speed, pitch or loop drops or cuts the queue, bumps `generation` and
+    publishes the new `request` in one hold of `lock`: a block the producer made for an older
+    generation is never published, and its next step starts from the request. */
 class AudioEngine : public juce::AudioIODeviceCallback, public juce::ChangeListener, public AudioOutput::User
 {
 public:
@@ -67,8 +74,8 @@ public:
     /** Channels of the loaded file, 0 when nothing is loaded. [[ message_thread ]] */
     int channelCount() const;
 
-    /** Starts or resumes output (pre-filling first); while playing it only tops up the queue.
-        `isPlaying` tells whether it started. [[ message_thread ]] */
+    /** Starts or resumes output from what the producer queued, opening the device when it
+        rests; `isPlaying` tells whether it started. [[ message_thread ]] */
     void play();
     void pause();                     // [[ message_thread ]]
     bool isPlaying() const;           // [[ message_thread ]]
@@ -82,7 +89,8 @@ public:
         values that are not finite. [[ message_thread ]] */
     void seekTo (double seconds);
 
-    /** Sets the loop ends and re-seeks to the current position. [[ message_thread ]] */
+    /** Sets the loop ends and re-seeks to the current position; the same loop again changes
+        nothing. [[ message_thread ]] */
     void setLoop (std::optional<double> a, std::optional<double> b, bool enabled);
 
     void setSpeed (double newSpeed);        // [[ message_thread ]]
@@ -92,7 +100,8 @@ public:
     void setVolume (double volume);         // [[ message_thread ]]
     void setEQ (const EQSettings& settings);// [[ message_thread ]]
 
-    /** Makes a new speed or pitch audible. [[ message_thread ]] */
+    /** Makes a new speed or pitch audible: paused, the pre-roll is made again; playing, what is
+        queued beyond a short stretch is dropped and the producer goes on from there. [[ message_thread ]] */
     void parametersChanged();
 
     void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputChannels,
@@ -132,6 +141,17 @@ public:
     class ProducerThread;
 
 private:
+    /** What the producer is asked to play from a generation on. */
+    struct Transport
+    {
+        juce::int64 readFrom = 0; // source frame where reading restarts
+        double speed = 1.0;
+        double pitchCents = 0.0;
+        std::optional<double> loopA, loopB;
+        bool loopEnabled = false;
+        bool loopActive = false; // the reading started inside the loop, so the loop governs it
+    };
+
     /** What of an open device the engine is set up for. */
     struct DeviceSetup
     {
@@ -143,27 +163,48 @@ private:
         bool operator== (const DeviceSetup& other) const;
     };
 
+    // Queued while paused: two blocks at the usual rates, so that a device opened by Play, which
+    // takes several periods at once, still leaves the producer a block's time for the next one.
+    static constexpr double prerollSeconds = 0.15;
     static constexpr int maxBlockFrames = 4096;
     static constexpr int maxInputBlockFrames = 8256;
     static constexpr int deviceBufferFrames = 32832;
     static constexpr int maxStamps = 512;
     static constexpr int keptStamps = 384;
 
-    // Producer side: producerMutex held by the caller.
-    void primeIfNeeded();
+    /** What a production step leaves to do. */
+    enum class Step
+    {
+        more, // queued a block or primed: the next step may follow at once
+        later, // playing and queued far enough ahead: wait a little, then check the end
+        idle // paused with the pre-roll queued, or nothing to read: sleep until woken
+    };
+
+    // Producer side.
+    Step produceStep(); // takes producerMutex
+    // producerMutex held by the caller:
+    /** Queues blocks until `queuedTarget` frames wait or the end is queued. */
+    void produceUntil (juce::int64 queuedTarget);
+    /** Restarts from the request when its generation is new; returns the generation. */
+    juce::uint64 takeRequest();
+    bool isBypass() const;
+    bool needsPriming() const;
+    void prime();
     bool produceBlock();
     bool readLinear (juce::int64 start, int count, juce::AudioBuffer<float>& buffer);
-    void produceUntil (juce::int64 queuedTarget);
     void checkEnded();
 
     // Message thread.
+    /** Drops what is queued and asks for reading from `seconds` on; stops the device's playing. */
+    void restartAt (double seconds);
+    /** The transport asked for now, reading from `frame`. */
+    Transport transportFrom (juce::int64 frame) const;
+    void wakeProducer();
     void handleConfigurationChange();
     void updateMatrix();
-    void applyTransposition();
     void reportEnded();
     void clearTrack();
-    /** The transport of a freshly loaded track: not playing, no loop, not primed.
-        [[ producerMutex held, or no producer running ]] */
+    /** The transport of a freshly loaded track: not playing, no loop. */
     void resetTransport();
 
     /** Start and end frame of the loop while it governs reading. [[ producerMutex held ]] */
@@ -180,26 +221,30 @@ private:
     int numChannels = 0;
     sstretch_handle stretcher = nullptr;               // producerMutex
 
-    double speed = 1.0;                                // written under producerMutex
-    double pitchCents = 0.0;                           // written under producerMutex
+    // Message thread: what is asked for, published to the producer through `request`.
+    double speed = 1.0;
+    double pitchCents = 0.0;
+    std::optional<double> loopA, loopB;
+    bool loopEnabled = false;
+    bool loopActive = false;
+    bool monoSum = false;
+    double channelBlend = 0.0;
+    bool playing = false;
     std::atomic<float> gain { 1.0f };
-    bool monoSum = false;                              // message thread
-    double channelBlend = 0.0;                         // message thread
-    std::optional<double> loopA, loopB;                // written under producerMutex
-    bool loopEnabled = false;                          // written under producerMutex
-    bool playing = false;                              // message thread
 
     mutable std::recursive_mutex producerMutex;
     std::unique_ptr<ProducerThread> producer;          // message thread
 
     // producerMutex
+    Transport current; // the request of the generation being produced
+    juce::uint64 currentGeneration = 0;
+    double appliedPitchCents = 0.0; // the stretcher's transposition
     juce::int64 readCursor = 0;
     double inputCarry = 0.0;
     bool bypassing = true;
     bool primed = false;
     bool flushing = false;
     int flushRemaining = 0;
-    bool loopActive = false;
     juce::AudioBuffer<float> inBlock;
     int maxInputFrames = maxInputBlockFrames;
     juce::AudioBuffer<float> outBlock;
@@ -218,6 +263,7 @@ private:
     juce::int64 writePos = 0, readPos = 0;
     std::vector<Stamp> stamps;
     juce::uint64 generation = 0;
+    Transport request;
     bool devicePlaying = false;
     bool ended = false;
     juce::int64 endWritePos = 0;
@@ -236,8 +282,8 @@ private:
     // every frame is filtered exactly once.
     int filteredAhead = 0;
 
-    // Tests: runs where a production pass has written a block into the ring but not yet
-    // published it, as a producer preempted there would. Set before playing. [[ producer ]]
+    // Tests: runs where a production step has written a block into the ring but not yet
+    // published it, as a producer preempted there would. producerMutex
     std::function<void()> afterRingWrite;
 
     std::atomic<double> deviceRate { 0.0 };
@@ -249,7 +295,7 @@ private:
     // Lets the end-of-track call find out on the message thread whether the engine still exists.
     std::shared_ptr<AudioEngine*> self;
 
-    // Tests hold the lock and read the ring positions through it.
+    // Tests hold the lock and read the ring positions through it, and produce on their own thread.
     friend struct AudioEngineProbe;
 
     JUCE_DECLARE_NON_COPYABLE (AudioEngine)

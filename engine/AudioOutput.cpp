@@ -8,7 +8,8 @@ namespace orvanthe
 
 namespace
 {
-constexpr int restCheckMilliseconds = 1000;
+// The rest comes within a quarter of a second of its time.
+constexpr int restCheckMilliseconds = 250;
 } // namespace
 
 AudioOutput::~AudioOutput()

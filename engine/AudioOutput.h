@@ -18,12 +18,14 @@ namespace orvanthe
     gone away.
 
     An open device is fed silence while nothing sounds, which keeps the device thread and the sound
-    server's client thread busy (about 1.2 % of a core). So the device rests: once no user (the
+    server's client thread busy (about 2 % of a core). So the device rests: once no user (the
     engine, the tone player) has needed it for `restSeconds`, it is closed, and the next `start`
-    opens it again as it was (`restartLastAudioDevice`, no device scan). A Play after such a rest
-    pays that opening; pauses shorter than the rest cost nothing. A device is never closed within
-    seconds of its opening: closing a freshly started ALSA stream of the sound server was measured
-    to block for up to two seconds.
+    opens it again as it was (`restartLastAudioDevice`, no device scan). Opened again, the device
+    holds as much silence queued ahead of new sound as a running one (JUCE's ALSA device fills its
+    buffer while it opens), so a Play after a rest pays only the opening itself, about 15 ms: the
+    rest comes soon after a pause.
+    A device is never closed within seconds of its opening: closing a freshly started ALSA stream
+    of the sound server was measured to block for up to two seconds.
 
     Threads: every member function and `deviceManager` itself belong to the message thread; the
     callbacks registered with `deviceManager` run on the device thread. */
@@ -39,7 +41,7 @@ public:
     };
 
     /** How long the device stays open with no user needing it. */
-    static constexpr double restSeconds = 30.0;
+    static constexpr double restSeconds = 2.0;
 
     AudioOutput() = default;
     ~AudioOutput() override;
@@ -60,8 +62,8 @@ public:
 
     /** Closes the open device when no user has needed it in any call of the last `restSeconds`
         (`nowSeconds` on any steady clock), nor has a start or a change of the device come in
-        between. A timer calls it every second while a device is open and has not rested; tests
-        and benches call it with times of their own. [[ message_thread ]] */
+        between. A timer calls it four times a second while a device is open and has not rested;
+        tests and benches call it with times of their own. [[ message_thread ]] */
     void restIfUnused (double nowSeconds);
 
     bool isResting() const { return resting; } // [[ message_thread ]]

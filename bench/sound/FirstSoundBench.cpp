@@ -1,28 +1,27 @@
 // From Play to the first sound, through a real sound server: a PulseAudio daemon of the bench's
-// own with a null sink as the default output, the engine on JUCE's ALSA device "default" as the
-// program plays it, its producer pre-filling the ring. The null sink's monitor is read through
-// libpulse in fragments of 2 ms on a thread of its own; the first sound is the moment the sink
-// played the first sample above -40 dB, counted from the call to play(). Each round seeks while
-// paused (which drops what was queued, as a click in the waveform does) and plays; in `firstSound`
+// own with a null sink as the default output (`SinkMonitor`), the engine on JUCE's ALSA device
+// "default" as the program plays it. The first sound is the moment the sink played the first
+// sample above -40 dB, counted from the call to play(). Each round seeks while paused (which drops
+// what was queued, as a click in the waveform does) and plays at once, before the producer has
+// queued the pre-roll from the new position: the figure includes the priming of the stretcher and
+// the first block, which a user's key, pressed later, finds done (`KeyToSound`). In `firstSound`
 // the device stays open between rounds, as it does over a short pause, and in
 // `firstSoundAfterRest` it rests before each Play, as after half a minute paused, so that Play
 // opens it again. Counters: the median, least and most first-sound times, the median time spent
-// inside play() (its pre-fill and any opening of the device), rounds in which nothing was heard
+// inside play() (the opening of the device after a rest), rounds in which nothing was heard
 // within 2 s, rounds with a gap (a silent 2 ms fragment within half a second of the first sound),
 // rounds in which the engine set itself up again after Play, and the load average; after a rest
 // also the median time the closing of the device held the message thread.
 //
 // Wall clock, no reference side: the figure is a latency. Run alone, one bench at a time.
 
+#include "bench/sound/SinkMonitor.h"
 #include "engine/AudioEngine.h"
 #include "engine/AudioOutput.h"
 #include "tests/engine/RestNow.h"
-#include "tests/support/PrivatePulseServer.h"
 #include "tests/support/TestFiles.h"
 
 #include <benchmark/benchmark.h>
-#include <pulse/error.h>
-#include <pulse/simple.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,124 +38,27 @@ namespace orvanthe
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
+using bench::SinkMonitor;
+using Clock = SinkMonitor::Clock;
 
-constexpr int sinkRate = 48000;
-constexpr int fragmentFrames = 96; // 2 ms at the sink's rate
-constexpr float loud = 0.01f; // -40 dB
 constexpr double trackSeconds = 60.0;
-constexpr double listenSeconds = 0.5; // after the first sound, for gaps
 
-/** Reads the null sink's monitor and notes when the first loud sample after arm() was played. */
-class Monitor
-{
-public:
-    Monitor()
-    {
-        const pa_sample_spec spec { PA_SAMPLE_FLOAT32LE, sinkRate, 2 };
-        pa_buffer_attr attributes {};
-        attributes.maxlength = (uint32_t) -1;
-        attributes.fragsize = (uint32_t) (fragmentFrames * 2 * sizeof (float));
-        int error = 0;
-        stream = pa_simple_new (nullptr, "orvanthe first-sound bench", PA_STREAM_RECORD, "test_output.monitor",
-            "monitor", &spec, nullptr, &attributes, &error);
-        if (stream != nullptr)
-            reader = std::thread ([this] { run(); });
-    }
-
-    ~Monitor()
-    {
-        stopping = true;
-        if (reader.joinable())
-            reader.join();
-        if (stream != nullptr)
-            pa_simple_free (stream);
-    }
-
-    bool isOpen() const { return stream != nullptr; }
-
-    /** Forgets the last sound; the next loud sample counts. [[ message_thread ]] */
-    void arm()
-    {
-        heardAt = Clock::time_point {};
-        gaps = 0;
-        armed = true;
-    }
-
-    /** When the first loud sample since arm() was played, or nothing yet. [[ message_thread ]] */
-    Clock::time_point heard() const { return heardAt.load(); }
-
-    /** Silent fragments within `listenSeconds` of that first sound. [[ message_thread ]] */
-    int gapsAfterHeard() const { return gaps.load(); }
-
-    /** Whether the last `seconds` of what the sink played were silent. [[ message_thread ]] */
-    bool silentFor (double seconds) const
-    {
-        return std::chrono::duration<double> (Clock::now() - lastLoud.load()).count() >= seconds;
-    }
-
-private:
-    pa_simple* stream = nullptr;
-    std::thread reader;
-    std::atomic<bool> stopping { false }, armed { false };
-    std::atomic<Clock::time_point> heardAt {}, lastLoud {};
-    std::atomic<int> gaps { 0 };
-
-    void run()
-    {
-        std::vector<float> fragment (fragmentFrames * 2);
-        while (! stopping)
-        {
-            if (pa_simple_read (stream, fragment.data(), fragment.size() * sizeof (float), nullptr) < 0)
-                return;
-            const auto arrived = Clock::now();
-            const auto heardBefore = heardAt.load();
-            bool silent = true;
-            for (int i = 0; i < fragmentFrames && silent; ++i)
-            {
-                if (std::abs (fragment[(size_t) (2 * i)]) < loud && std::abs (fragment[(size_t) (2 * i + 1)]) < loud)
-                    continue;
-                // The fragment arrived once its last frame was played.
-                const auto played = arrived
-                    - std::chrono::duration_cast<Clock::duration> (
-                        std::chrono::duration<double> ((double) (fragmentFrames - 1 - i) / sinkRate));
-                lastLoud = arrived;
-                silent = false;
-                if (armed.exchange (false))
-                    heardAt = played;
-            }
-            // The tone fills every fragment: a silent one after the first sound is a gap in it.
-            if (silent && heardBefore != Clock::time_point {}
-                && std::chrono::duration<double> (arrived - heardBefore).count() < listenSeconds)
-                ++gaps;
-        }
-    }
-};
-
-/** The sound server, a minute of steady tone (so that every position sounds at once) and an
-    engine that has loaded it. Built once per run. */
+/** A minute of steady tone (so that every position sounds at once) and an engine that has loaded
+    it, on the run's sound server. Built once per run. */
 struct Setup
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    test::PrivatePulseServer server { { sinkRate, 2, true } };
+    SinkMonitor& monitor = SinkMonitor::shared();
     test::TempFolder folder;
     juce::File track = folder / "tone.wav";
-    std::unique_ptr<Monitor> monitor;
     AudioEngine engine;
-    juce::String failure;
+    juce::String failure = monitor.failure();
 
     Setup()
     {
-        if (! server.isRunning())
-        {
-            failure = "no PulseAudio daemon could be started here: " + server.failure();
+        if (failure.isNotEmpty())
             return;
-        }
         test::writeSineWav (track, 44100.0, 2, trackSeconds, 440.0, 0.5f);
-        monitor = std::make_unique<Monitor>();
-        if (! monitor->isOpen())
-            failure = "the null sink's monitor could not be read";
-        else if (! engine.load (track, 0.0))
+        if (! engine.load (track, 0.0))
             failure = "the engine could not load the track";
     }
 
@@ -217,14 +119,14 @@ void measureFirstSound (benchmark::State& state, bool rested)
     s.engine.onConfigurationChanged = [&reconfigured] { ++reconfigured; };
 
     double position = 5.0;
-    std::vector<double> inPlay; // seconds spent inside play(): the pre-fill, and the opening after a rest
+    std::vector<double> inPlay; // seconds spent inside play(): the opening after a rest
     std::vector<double> resting; // seconds the closing of the device took
     int gapped = 0, setUpAgain = 0;
     // Seconds from play() to the first sound, or a negative number when nothing was heard.
     const auto round = [&]
     {
         s.engine.pause();
-        waitOnMessageLoop ([&] { return s.monitor->silentFor (0.15); }, 2000);
+        waitOnMessageLoop ([&] { return s.monitor.silentFor (0.15); }, 2000);
         position = position > trackSeconds - 10.0 ? 5.0 : position + 1.37;
         s.engine.seekTo (position);
         if (rested)
@@ -235,18 +137,19 @@ void measureFirstSound (benchmark::State& state, bool rested)
             // The change message of the closing arrives long before Play in the program.
             waitOnMessageLoop ([] { return false; }, 50);
         }
-        s.monitor->arm();
+        s.monitor.arm();
         reconfigured = 0;
 
         const auto pressed = Clock::now();
         s.engine.play();
         inPlay.push_back (std::chrono::duration<double> (Clock::now() - pressed).count());
-        waitOnMessageLoop ([&] { return s.monitor->heard() != Clock::time_point {}; }, 2000);
-        const auto heard = s.monitor->heard();
+        waitOnMessageLoop ([&] { return s.monitor.heard() != Clock::time_point {}; }, 2000);
+        const auto heard = s.monitor.heard();
         if (heard == Clock::time_point {})
             return -1.0;
-        waitOnMessageLoop ([&] { return Clock::now() - heard > std::chrono::duration<double> (listenSeconds); }, 2000);
-        gapped += s.monitor->gapsAfterHeard() > 0 ? 1 : 0;
+        waitOnMessageLoop (
+            [&] { return Clock::now() - heard > std::chrono::duration<double> (SinkMonitor::listenSeconds); }, 2000);
+        gapped += s.monitor.gapsAfterHeard() > 0 ? 1 : 0;
         setUpAgain += reconfigured > 0 ? 1 : 0;
         return std::chrono::duration<double> (heard - pressed).count();
     };
@@ -314,14 +217,17 @@ BENCHMARK (firstSoundAfterRest)->Apply (rows);
 } // namespace
 } // namespace orvanthe
 
-// Our own main: the test support library carries GoogleTest's, and the setup goes before the exit.
+// Our own main: the test support library carries GoogleTest's, and the engine and the sound server
+// go before JUCE shuts down.
 int main (int argc, char** argv)
 {
+    const juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     orvanthe::setupInstance().reset();
+    orvanthe::bench::SinkMonitor::releaseShared();
     return 0;
 }

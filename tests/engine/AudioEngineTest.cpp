@@ -121,7 +121,7 @@ TEST_F (AudioEngineTest, SeekLandsWithinOneBlockAndClampsToTheTrack)
 
     engine.seekTo (1.2);
     EXPECT_TRUE (engine.isPlaying());
-    const auto out = driver.block();
+    const auto out = driver.render (block);
     EXPECT_EQ (frameOf (out[0].front()), (juce::int64) (1.2 * rate));
     EXPECT_GE (engine.position(), 1.2);
     EXPECT_LE (engine.position(), 1.2 + block / rate + 1e-9);

@@ -44,12 +44,14 @@ TEST_F (AudioEngineThreadTest, APreemptedProducerNeverCostsTheCallbackABlock)
     // Blocks as long as the producer's, so that it keeps producing while the device takes.
     test::EngineDriver driver (engine, rate, 4096);
     ASSERT_TRUE (engine.load (dcFile(), 0.0));
+    // Paused, the device takes nothing: the hook comes once the pre-roll is queued.
+    ASSERT_TRUE (test::dispatchUntil ([&] { return AudioEngineProbe::prerollQueued (engine); }));
 
     // Each time the producer has written a block but not yet published it, the device asks
     // for audio right then, on that thread: the queued audio must play.
     // Armed before Play: armed after it, a producer woken at once can fill the queue first and
-    // then never write again, since nothing else takes from it. Only the producer's own writes
-    // count; play()'s pre-fill on this thread comes before the device plays.
+    // then never write again, since nothing else takes from it. Only the producer thread's writes
+    // count.
     std::atomic<bool> armed { true };
     const auto testThread = std::this_thread::get_id();
     std::atomic<int> busy { 0 }, calls { 0 }, silent { 0 };
@@ -129,7 +131,7 @@ TEST_F (AudioEngineThreadTest, APausedProducerSleepsAndPlayWakesItToKeepTheQueue
     // Long enough for the producer to find the engine paused and go to sleep.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
-    // Played again, the device drains the pre-fill within a few blocks: only the producer, woken
+    // Played again, the device drains the queue within a few blocks: only the producer, woken
     // by play(), writes more.
     engine.play();
     const int afterPlay = writes.load();
@@ -140,6 +142,105 @@ TEST_F (AudioEngineThreadTest, APausedProducerSleepsAndPlayWakesItToKeepTheQueue
             return writes.load() > afterPlay;
         },
         30000));
+}
+
+/** Holds the producer's mutex on a thread of its own, as a producer in the middle of a long step
+    would, until released or for at most ten seconds. */
+class ProducerHeld
+{
+public:
+    explicit ProducerHeld (AudioEngine& engine)
+        : holder (
+            [this, &engine]
+            {
+                const std::lock_guard<std::recursive_mutex> held (AudioEngineProbe::producerMutex (engine));
+                std::unique_lock<std::mutex> lock (mutex);
+                holding = true;
+                changed.notify_all();
+                heldOut = ! changed.wait_for (lock, std::chrono::seconds (10), [this] { return released; });
+            })
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        changed.wait (lock, [this] { return holding; });
+    }
+
+    ~ProducerHeld() { release(); }
+
+    /** Lets go; false when the holder had given up waiting first. */
+    bool release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            released = true;
+            changed.notify_all();
+        }
+        if (holder.joinable())
+            holder.join();
+        return ! heldOut;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false, released = false, heldOut = false;
+    std::thread holder;
+};
+
+float rms (const std::vector<float>& samples)
+{
+    double sum = 0.0;
+    for (const float v : samples)
+        sum += (double) v * v;
+    return (float) std::sqrt (sum / (double) std::max<size_t> (1, samples.size()));
+}
+
+TEST_F (AudioEngineThreadTest, PausedTheProducerQueuesThePreRollAndTheMessageThreadNeverWaitsForIt)
+{
+    test::SyntheticSource source;
+    source.frames = (juce::int64) (10 * rate);
+    source.sample = [] (int, juce::int64 frame) { return 0.5f * (float) std::sin ((double) frame * 0.05); };
+    const auto file = folder.path().getChildFile ("tone.synth");
+    test::makeSyntheticFile (file, source);
+
+    AudioEngine engine;
+    test::EngineDriver driver (engine, rate);
+    ASSERT_TRUE (engine.load (file, 1.0));
+    engine.setSpeed (0.7);
+    engine.setPitchCents (200.0);
+    engine.seekTo (2.0);
+    // Nothing on this thread produces: the producer thread primes and queues on its own.
+    ASSERT_TRUE (test::dispatchUntil ([&] { return AudioEngineProbe::prerollQueued (engine); }));
+
+    {
+        ProducerHeld held (engine);
+        engine.setLoop (std::nullopt, std::nullopt, false);
+        EXPECT_TRUE (AudioEngineProbe::prerollQueued (engine)) << "the same loop again dropped the pre-roll";
+
+        // Play only lets the device take what is queued: the first block sounds in full, from the
+        // seek position.
+        engine.play();
+        engine.audioDeviceAboutToStart (&driver.device);
+        const auto first = driver.racingBlock();
+        EXPECT_GT (rms (first[0]), 0.25f);
+        EXPECT_NEAR (engine.position(), 2.0 + 0.7 * 512 / rate, 0.03);
+
+        // Every other change only publishes what is asked for and wakes the producer.
+        engine.setSpeed (0.8);
+        engine.setPitchCents (-300.0);
+        engine.setLoop (2.5, 3.5, true);
+        engine.seekTo (3.0);
+        engine.pause();
+        engine.play();
+        EXPECT_TRUE (engine.isPlaying());
+        EXPECT_TRUE (held.release()) << "an operation waited for the producer";
+    }
+
+    // Let go, the producer plays the last request: the loop, from 3 s at 0.8.
+    const auto before = engine.position();
+    const auto out = driver.render (8 * 512);
+    EXPECT_DOUBLE_EQ (before, 3.0);
+    EXPECT_GT (rms (out[0]), 0.25f);
+    EXPECT_NEAR (engine.position(), 3.0 + 0.8 * 8 * 512 / rate, 0.03);
 }
 
 /** A gate the reader stops at until the test opens it. */
@@ -188,7 +289,7 @@ TEST_F (AudioEngineThreadTest, LoadAndDestructionWaitForAStalledRead)
         auto gate = std::make_shared<Gate>();
         test::SyntheticSource stalling;
         stalling.frames = (juce::int64) (10 * rate);
-        // Past the pre-fill, so the producer thread is the one that stalls.
+        // Past the pre-roll, so the producer thread is the one that stalls, once playing.
         stalling.sample = [gate] (int, juce::int64 frame) {
             if (frame == (juce::int64) (0.4 * rate))
                 gate->pass();
@@ -197,10 +298,10 @@ TEST_F (AudioEngineThreadTest, LoadAndDestructionWaitForAStalledRead)
         const auto file = folder.path().getChildFile (destroy ? "stall-a.synth" : "stall-b.synth");
         test::makeSyntheticFile (file, stalling);
 
+        // Played without a driver: one would queue on this thread, and wait for the stalled producer.
         auto engine = std::make_unique<AudioEngine>();
-        test::EngineDriver driver (*engine, rate);
         ASSERT_TRUE (engine->load (file, 0.0));
-        driver.start();
+        engine->play();
         gate->waitUntilReached();
 
         // Longer than any time limit a stop could have: the engine must wait, not kill.

@@ -16,6 +16,7 @@ void EngineDriver::start()
 {
     engine.play();
     engine.audioDeviceAboutToStart (&device);
+    AudioEngineProbe::topUp (engine);
 }
 
 Channels EngineDriver::block (float garbage)
@@ -42,13 +43,8 @@ Channels EngineDriver::render (int frames)
 
     for (int done = 0; done < frames; done += blockSize)
     {
-        {
-            // Held across the check and the play: the producer reaching the end in between would
-            // be started again, and report the end a second time.
-            const std::lock_guard<std::recursive_mutex> producerHeldOff (AudioEngineProbe::producerMutex (engine));
-            if (engine.isPlaying() && engine.position() < engine.duration())
-                engine.play();
-        }
+        if (engine.isPlaying())
+            AudioEngineProbe::topUp (engine);
 
         const auto out = block();
 

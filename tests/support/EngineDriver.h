@@ -24,10 +24,27 @@ struct AudioEngineProbe
     }
 
     /** Runs `hook` on the producing thread between writing a block into the ring and
-        publishing it. Set before playing. */
+        publishing it. */
     static void afterRingWrite (AudioEngine& engine, std::function<void()> hook)
     {
+        const std::lock_guard<std::recursive_mutex> guard (engine.producerMutex);
         engine.afterRingWrite = std::move (hook);
+    }
+
+    /** Runs production steps on the calling thread until the pre-roll is queued, as the producer
+        thread would have by the time a device asks. */
+    static void topUp (AudioEngine& engine)
+    {
+        const std::lock_guard<std::recursive_mutex> guard (engine.producerMutex);
+        engine.produceUntil ((juce::int64) (engine.sourceRate * AudioEngine::prerollSeconds));
+    }
+
+    /** Whether the pre-roll, or the end, is queued. */
+    static bool prerollQueued (AudioEngine& engine)
+    {
+        const juce::SpinLock::ScopedLockType sl (engine.lock);
+        return engine.ended
+            || engine.writePos - engine.readPos >= (juce::int64) (engine.sourceRate * AudioEngine::prerollSeconds);
     }
 
     static bool endQueued (AudioEngine& engine)
@@ -46,15 +63,15 @@ namespace orvanthe::test
 using Channels = std::vector<std::vector<float>>;
 
 /** Plays an engine into a fake device from the test thread: `start` plays and tells the engine
-    the device's rate, `render` calls the device callback block by block. Before every block it
-    tops the queue up through `play()` (which pre-fills synchronously), so what is heard never
-    depends on when the producer thread happens to run. */
+    the device's rate, `render` calls the device callback block by block. Both queue the pre-roll
+    on the test thread first (`AudioEngineProbe::topUp`), so what is heard never depends on when
+    the producer thread happens to run. */
 class EngineDriver
 {
 public:
     EngineDriver (AudioEngine& engine, double deviceRate, int blockSize = 512, int outputs = 2);
 
-    /** play(), then audioDeviceAboutToStart with the fake device. */
+    /** play(), then audioDeviceAboutToStart with the fake device, and the pre-roll queued. */
     void start();
 
     /** Renders `frames` device frames (rounded up to whole blocks). The queue is topped up

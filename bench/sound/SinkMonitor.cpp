@@ -1,0 +1,117 @@
+#include "bench/sound/SinkMonitor.h"
+
+#include <pulse/simple.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace orvanthe::bench
+{
+namespace
+{
+constexpr int fragmentFrames = 96; // 2 ms at the sink's rate
+constexpr float loud = 0.01f; // -40 dB
+std::unique_ptr<SinkMonitor>& sharedInstance()
+{
+    static std::unique_ptr<SinkMonitor> instance;
+    return instance;
+}
+} // namespace
+
+SinkMonitor& SinkMonitor::shared()
+{
+    auto& instance = sharedInstance();
+    if (instance == nullptr)
+        instance = std::make_unique<SinkMonitor>();
+    return *instance;
+}
+
+void SinkMonitor::releaseShared()
+{
+    sharedInstance().reset();
+}
+
+SinkMonitor::SinkMonitor()
+{
+    if (! server.isRunning())
+    {
+        why = "no PulseAudio daemon could be started here: " + server.failure();
+        return;
+    }
+    const pa_sample_spec spec { PA_SAMPLE_FLOAT32LE, sinkRate, 2 };
+    pa_buffer_attr attributes {};
+    attributes.maxlength = (uint32_t) -1;
+    attributes.fragsize = (uint32_t) (fragmentFrames * 2 * sizeof (float));
+    int error = 0;
+    stream = pa_simple_new (nullptr, "orvanthe bench monitor", PA_STREAM_RECORD, "test_output.monitor", "monitor",
+        &spec, nullptr, &attributes, &error);
+    if (stream != nullptr)
+        reader = std::thread ([this] { run(); });
+    else
+        why = "the null sink's monitor could not be read";
+}
+
+SinkMonitor::~SinkMonitor()
+{
+    stopping = true;
+    if (reader.joinable())
+        reader.join();
+    if (stream != nullptr)
+        pa_simple_free (stream);
+}
+
+void SinkMonitor::arm()
+{
+    heardAt = Clock::time_point {};
+    gaps = 0;
+    armed = true;
+}
+
+bool SinkMonitor::silentFor (double seconds) const
+{
+    return std::chrono::duration<double> (Clock::now() - lastLoud.load()).count() >= seconds;
+}
+
+double SinkMonitor::sinkLatency() const
+{
+    juce::ChildProcess pactl;
+    if (! pactl.start ("pactl list sinks"))
+        return -1.0;
+    const auto text = pactl.readAllProcessOutput();
+    const auto line = text.fromFirstOccurrenceOf ("Latency:", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    const auto configured = line.fromFirstOccurrenceOf ("configured", false, false).trim();
+    return configured.isEmpty() ? -1.0 : configured.getDoubleValue() / 1.0e6;
+}
+
+void SinkMonitor::run()
+{
+    std::vector<float> fragment (fragmentFrames * 2);
+    while (! stopping)
+    {
+        if (pa_simple_read (stream, fragment.data(), fragment.size() * sizeof (float), nullptr) < 0)
+            return;
+        const auto arrived = Clock::now();
+        const auto heardBefore = heardAt.load();
+        bool silent = true;
+        for (int i = 0; i < fragmentFrames && silent; ++i)
+        {
+            if (std::abs (fragment[(size_t) (2 * i)]) < loud && std::abs (fragment[(size_t) (2 * i + 1)]) < loud)
+                continue;
+            // The fragment arrived once its last frame was played.
+            const auto played = arrived
+                - std::chrono::duration_cast<Clock::duration> (
+                    std::chrono::duration<double> ((double) (fragmentFrames - 1 - i) / sinkRate));
+            lastLoud = arrived;
+            silent = false;
+            if (armed.exchange (false))
+                heardAt = played;
+        }
+        // A steady tone fills every fragment: a silent one after the first sound is a gap in it.
+        if (silent && heardBefore != Clock::time_point {}
+            && std::chrono::duration<double> (arrived - heardBefore).count() < listenSeconds)
+            ++gaps;
+    }
+}
+
+} // namespace orvanthe::bench

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "tests/support/PrivatePulseServer.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+struct pa_simple;
+
+namespace orvanthe::bench
+{
+
+/** The sound benches' private PulseAudio server (`PrivatePulseServer`, a 48 kHz null sink as the
+    default output), whose null sink it reads through the monitor in fragments of 2 ms on a thread
+    of its own. It notes when the first loud sample (above -40 dB) after `arm` was played, and the
+    silent fragments after it.
+
+    "Played" is when the fragment holding the sample reached this process, less the frames after
+    the sample in it: the moment the sink rendered it, give or take the hand-over of a fragment. A
+    sound card would sound it the sink's latency later (`sinkLatency`), which the sink chooses
+    from what its streams ask for.
+
+    Threads: every member function belongs to the thread that made the monitor (the bench's); the
+    reading thread only writes the atomics. */
+class SinkMonitor
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr int sinkRate = 48000;
+
+    SinkMonitor();
+    ~SinkMonitor();
+    SinkMonitor (const SinkMonitor&) = delete;
+    SinkMonitor& operator= (const SinkMonitor&) = delete;
+
+    /** The run's one server and monitor, made by the first bench that asks. */
+    static SinkMonitor& shared();
+    /** Stops them; main calls it before JUCE shuts down. */
+    static void releaseShared();
+
+    /** Why there is no server or monitor, or nothing when both run. */
+    const juce::String& failure() const { return why; }
+
+    /** Forgets the last sound; the next loud sample counts. */
+    void arm();
+
+    /** When the first loud sample since `arm` was played, or nothing yet. */
+    Clock::time_point heard() const { return heardAt.load(); }
+
+    /** Silent fragments within `listenSeconds` of that first sound: gaps in a steady tone. */
+    int gapsAfterHeard() const { return gaps.load(); }
+
+    /** Whether the last `seconds` of what the sink played were silent. */
+    bool silentFor (double seconds) const;
+
+    /** The latency the sink is configured for now, in seconds (from `pactl`), or -1. */
+    double sinkLatency() const;
+
+    static constexpr double listenSeconds = 0.5;
+
+private:
+    test::PrivatePulseServer server { { sinkRate, 2, true } };
+    juce::String why;
+    pa_simple* stream = nullptr;
+    std::thread reader;
+    std::atomic<bool> stopping { false }, armed { false };
+    std::atomic<Clock::time_point> heardAt {}, lastLoud {};
+    std::atomic<int> gaps { 0 };
+
+    void run();
+};
+
+} // namespace orvanthe::bench

@@ -9,7 +9,7 @@
 // program does by default) and waits the row's pause before the next Play, so that the device is
 // as a pause of that length leaves it. The first Play of each program opens the device and is not
 // counted. Run alone, under an X server of its own:
-//   xvfb-run -a -s "-screen 0 1400x900x24" orvanthe_bench_sound --benchmark_filter=KeyToSound
+//   tests/support/private-x-server.sh 1400x900x24 orvanthe_bench_sound --benchmark_filter=KeyToSound
 // (skipped when DISPLAY is unset or no private PulseAudio server can start). ORVANTHE_PROGRAM in
 // the environment names another build of the program to measure, an older one for comparison.
 //
@@ -55,7 +55,7 @@ void KeyToSound (benchmark::State& state)
 {
     if (std::getenv ("DISPLAY") == nullptr)
     {
-        state.SkipWithError ("DISPLAY is not set: run under xvfb-run -a");
+        state.SkipWithError ("DISPLAY is not set: run under tests/support/private-x-server.sh");
         return;
     }
     auto& monitor = SinkMonitor::shared();

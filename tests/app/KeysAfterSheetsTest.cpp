@@ -245,7 +245,9 @@ struct KeysOnTheWindow : test::XServerTest
             if (HasFatalFailure())
                 return;
             if (! row.goesWithinTheKey)
+            {
                 EXPECT_TRUE (waitFor ([this] { return keysAreBack(); }));
+            }
             pressKey ("v");
             EXPECT_TRUE (waitFor ([this, before] { return model().videoVisible != before; }))
                 << "the key after did not reach the key map";

@@ -15,6 +15,7 @@
 //
 // Wall clock, no reference side: the figure is a latency. Run alone, one bench at a time.
 
+#include "bench/Interleaved.h"
 #include "bench/sound/SinkMonitor.h"
 #include "engine/AudioEngine.h"
 #include "engine/AudioOutput.h"
@@ -27,7 +28,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -38,6 +38,7 @@ namespace orvanthe
 namespace
 {
 
+using bench::median;
 using bench::SinkMonitor;
 using Clock = SinkMonitor::Clock;
 
@@ -87,19 +88,6 @@ void waitOnMessageLoop (const std::function<bool()>& done, int timeoutMs)
     const auto until = Clock::now() + std::chrono::milliseconds (timeoutMs);
     while (! done() && Clock::now() < until)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-}
-
-double loadAverage()
-{
-    double load = 0.0;
-    std::ifstream ("/proc/loadavg") >> load;
-    return load;
-}
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 /** Arguments: speed in percent, transposition in cents. */
@@ -156,34 +144,15 @@ void measureFirstSound (benchmark::State& state, bool rested)
 
     round(); // opens the device on the first run, as the first play of a session does
     gapped = setUpAgain = 0;
-    std::vector<double> latencies;
-    int missed = 0;
-    for (auto _ : state)
-    {
-        const auto seconds = round();
-        if (seconds < 0.0)
-            ++missed;
-        else
-            latencies.push_back (seconds);
-        state.SetIterationTime (seconds < 0.0 ? 2.0 : std::max (seconds, 1e-6));
-    }
+    bench::timeRounds (state, round, 2.0);
     s.engine.pause();
     s.engine.onConfigurationChanged = nullptr;
 
     state.counters["in_play_ms"] = 1000.0 * median (inPlay);
-    if (! latencies.empty())
-    {
-        std::sort (latencies.begin(), latencies.end());
-        state.counters["median_ms"] = 1000.0 * median (latencies);
-        state.counters["min_ms"] = 1000.0 * latencies.front();
-        state.counters["max_ms"] = 1000.0 * latencies.back();
-    }
     if (rested)
         state.counters["rest_ms"] = 1000.0 * median (resting);
-    state.counters["missed"] = missed;
     state.counters["gaps"] = gapped;
     state.counters["set_up_again"] = setUpAgain;
-    state.counters["load"] = loadAverage();
 }
 
 void firstSound (benchmark::State& state)

@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <vector>
 
 namespace orvanthe
@@ -42,13 +41,6 @@ constexpr double trackSeconds = 120.0;
 constexpr Seconds settleAfterStart { 4.0 };
 constexpr Seconds settleAfterFocus { 1.0 };
 constexpr Seconds patience { 2.0 };
-
-double loadAverage()
-{
-    double load = 0.0;
-    std::ifstream ("/proc/loadavg") >> load;
-    return load;
-}
 
 /** Arguments: speed in percent, transposition in semitones, the pause before each Play in ms. */
 void KeyToSound (benchmark::State& state)
@@ -114,30 +106,11 @@ void KeyToSound (benchmark::State& state)
     // Read between the rounds: pactl's request is work for the server.
     sinkLatency = monitor.sinkLatency();
     gapped = 0;
-    std::vector<double> latencies;
-    int missed = 0;
-    for (auto _ : state)
-    {
-        const auto seconds = round();
-        if (seconds < 0.0)
-            ++missed;
-        else
-            latencies.push_back (seconds);
-        state.SetIterationTime (seconds < 0.0 ? patience.count() : std::max (seconds, 1e-6));
-    }
+    bench::timeRounds (state, round, patience.count());
     program.kill();
 
-    if (! latencies.empty())
-    {
-        std::sort (latencies.begin(), latencies.end());
-        state.counters["median_ms"] = 1000.0 * latencies[latencies.size() / 2];
-        state.counters["min_ms"] = 1000.0 * latencies.front();
-        state.counters["max_ms"] = 1000.0 * latencies.back();
-    }
     state.counters["sink_ms"] = 1000.0 * sinkLatency;
-    state.counters["missed"] = missed;
     state.counters["gaps"] = gapped;
-    state.counters["load"] = loadAverage();
 }
 
 void rows (benchmark::internal::Benchmark* bench, std::int64_t pauseMs, int rounds)

@@ -1,8 +1,11 @@
 #include "bench/sound/SinkMonitor.h"
 
+#include "bench/Interleaved.h"
+
 #include <pulse/simple.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -112,6 +115,32 @@ void SinkMonitor::run()
             && std::chrono::duration<double> (arrived - heardBefore).count() < listenSeconds)
             ++gaps;
     }
+}
+
+void timeRounds (benchmark::State& state, const std::function<double()>& round, double patienceSeconds)
+{
+    std::vector<double> latencies;
+    int missed = 0;
+    for (auto _ : state)
+    {
+        const auto seconds = round();
+        if (seconds < 0.0)
+            ++missed;
+        else
+            latencies.push_back (seconds);
+        state.SetIterationTime (seconds < 0.0 ? patienceSeconds : std::max (seconds, 1e-6));
+    }
+
+    if (! latencies.empty())
+    {
+        state.counters["median_ms"] = 1000.0 * median (latencies);
+        state.counters["min_ms"] = 1000.0 * *std::min_element (latencies.begin(), latencies.end());
+        state.counters["max_ms"] = 1000.0 * *std::max_element (latencies.begin(), latencies.end());
+    }
+    state.counters["missed"] = missed;
+    double load = 0.0;
+    std::ifstream ("/proc/loadavg") >> load;
+    state.counters["load"] = load;
 }
 
 } // namespace orvanthe::bench

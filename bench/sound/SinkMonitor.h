@@ -3,7 +3,9 @@
 #include "tests/support/PrivatePulseServer.h"
 
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 struct pa_simple;
@@ -71,5 +73,10 @@ private:
 
     void run();
 };
+
+/** Runs the bench's iterations, each one `round` that returns the seconds from the press to the
+    first sound, or a negative value when nothing was heard within `patienceSeconds`. Reports the
+    median, least and most in ms, the rounds missed and the machine's load average. */
+void timeRounds (benchmark::State& state, const std::function<double()>& round, double patienceSeconds);
 
 } // namespace orvanthe::bench

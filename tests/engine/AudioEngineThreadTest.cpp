@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -27,10 +28,22 @@ protected:
     /** Ten seconds of a constant level, so every block the device takes is either sound or a gap. */
     juce::File dcFile() const
     {
+        return tenSeconds ("dc.synth", [] (int, juce::int64) { return 0.5f; });
+    }
+
+    /** Ten seconds of a tone, so that the stretcher has something to shape. */
+    juce::File toneFile() const
+    {
+        return tenSeconds (
+            "tone.synth", [] (int, juce::int64 frame) { return 0.5f * (float) std::sin ((double) frame * 0.05); });
+    }
+
+    juce::File tenSeconds (const char* name, std::function<float (int, juce::int64)> sample) const
+    {
         test::SyntheticSource source;
         source.frames = (juce::int64) (10 * rate);
-        source.sample = [] (int, juce::int64) { return 0.5f; };
-        const auto file = folder.path().getChildFile ("dc.synth");
+        source.sample = std::move (sample);
+        const auto file = folder.path().getChildFile (name);
         test::makeSyntheticFile (file, source);
         return file;
     }
@@ -76,11 +89,7 @@ TEST_F (AudioEngineThreadTest, APreemptedProducerNeverCostsTheCallbackABlock)
 
 TEST_F (AudioEngineThreadTest, ADeviceThreadRacesTheProducerAndTheMessageThreadSafely)
 {
-    test::SyntheticSource source;
-    source.frames = (juce::int64) (10 * rate);
-    source.sample = [] (int, juce::int64 frame) { return 0.5f * (float) std::sin ((double) frame * 0.05); };
-    const auto file = folder.path().getChildFile ("tone.synth");
-    test::makeSyntheticFile (file, source);
+    const auto file = toneFile();
 
     AudioEngine engine;
     test::EngineDriver driver (engine, rate);
@@ -196,11 +205,7 @@ float rms (const std::vector<float>& samples)
 
 TEST_F (AudioEngineThreadTest, PausedTheProducerQueuesThePreRollAndTheMessageThreadNeverWaitsForIt)
 {
-    test::SyntheticSource source;
-    source.frames = (juce::int64) (10 * rate);
-    source.sample = [] (int, juce::int64 frame) { return 0.5f * (float) std::sin ((double) frame * 0.05); };
-    const auto file = folder.path().getChildFile ("tone.synth");
-    test::makeSyntheticFile (file, source);
+    const auto file = toneFile();
 
     AudioEngine engine;
     test::EngineDriver driver (engine, rate);

@@ -49,6 +49,9 @@ public:
 
         while (! threadShouldExit())
         {
+            if (step == Step::idle && engine.beforeProducerSleeps)
+                engine.beforeProducerSleeps();
+
             if (step != Step::more)
                 wait (step == Step::idle ? -1 : producerWakeMs);
 
@@ -807,9 +810,9 @@ bool AudioEngine::produceBlock()
     }
 
     // The frames from writePos on are not published yet, so the callback never reads them, and
-    // only this thread moves writePos (seeks and changes hold producerMutex, as the caller does):
-    // the copy runs outside the lock, which is then held only to publish the block. The queue
-    // target keeps the block within the part of the ring already played.
+    // only this thread writes there: the copy runs outside the lock, which is then held only to
+    // publish the block. The queue target keeps the block within the part of the ring already
+    // played.
     const int first = std::min (queued, ringSize - (int) (at % ringSize));
 
     for (int ch = 0; ch < numChannels; ++ch)
@@ -824,6 +827,11 @@ bool AudioEngine::produceBlock()
         afterRingWrite();
 
     const juce::SpinLock::ScopedLockType sl (lock);
+
+    // A seek or a change that came in during the copy reset or cut the queue: the block belongs
+    // to what they replaced, so it is dropped. They woke the producer for their request.
+    if (generation != blockGeneration)
+        return false;
 
     if (bypass)
         addStamp ({ writePos, (double) start, (double) (readCursor - start) / queued });

@@ -285,6 +285,9 @@ private:
     // Tests: runs where a production step has written a block into the ring but not yet
     // published it, as a producer preempted there would. producerMutex
     std::function<void()> afterRingWrite;
+    // Tests: runs on the producer thread each time it is about to sleep until woken. Set before
+    // load, which starts the thread.
+    std::function<void()> beforeProducerSleeps;
 
     std::atomic<double> deviceRate { 0.0 };
     bool callbackRegistered = false;                   // message thread

@@ -19,6 +19,13 @@ namespace engine_thread_test
 {
 
 constexpr double rate = 44100.0;
+// A power of two: frame / frameScale is exact in a float for every frame of ten seconds.
+constexpr float frameScale = 1 << 20;
+
+juce::int64 namedFrame (float sample)
+{
+    return std::lround (sample * frameScale);
+}
 
 class AudioEngineThreadTest : public ::testing::Test
 {
@@ -36,6 +43,13 @@ protected:
     {
         return tenSeconds (
             "tone.synth", [] (int, juce::int64 frame) { return 0.5f * (float) std::sin ((double) frame * 0.05); });
+    }
+
+    /** Ten seconds in which every sample names its own frame (`namedFrame`), so that what is
+        heard tells where it was read. */
+    juce::File framesFile() const
+    {
+        return tenSeconds ("frames.synth", [] (int, juce::int64 frame) { return (float) frame / frameScale; });
     }
 
     juce::File tenSeconds (const char* name, std::function<float (int, juce::int64)> sample) const
@@ -132,13 +146,16 @@ TEST_F (AudioEngineThreadTest, APausedProducerSleepsAndPlayWakesItToKeepTheQueue
 {
     AudioEngine engine;
     test::EngineDriver driver (engine, rate, 4096);
+    std::atomic<int> sleeps { 0 }, writes { 0 };
+    AudioEngineProbe::beforeProducerSleeps (engine, [&] { ++sleeps; });
     ASSERT_TRUE (engine.load (dcFile(), 0.0));
-    std::atomic<int> writes { 0 };
+    // Asleep with the pre-roll queued: Play's wake then finds it asleep, not in a step that
+    // would count as a sleep of the playing engine.
+    ASSERT_TRUE (test::dispatchUntil ([&] { return sleeps.load() >= 1; }));
     AudioEngineProbe::afterRingWrite (engine, [&] { ++writes; });
     driver.start();
     engine.pause();
-    // Long enough for the producer to find the engine paused and go to sleep.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_TRUE (test::dispatchUntil ([&] { return sleeps.load() >= 2; })) << "the paused producer never slept";
 
     // Played again, the device drains the queue within a few blocks: only the producer, woken
     // by play(), writes more.
@@ -248,36 +265,40 @@ TEST_F (AudioEngineThreadTest, PausedTheProducerQueuesThePreRollAndTheMessageThr
     EXPECT_NEAR (engine.position(), 3.0 + 0.8 * 8 * 512 / rate, 0.03);
 }
 
-/** A gate the reader stops at until the test opens it. */
+/** A gate a thread stops at until the test opens it. */
 struct Gate
 {
     std::mutex mutex;
     std::condition_variable changed;
-    bool reached = false, open = false;
+    bool reached = false, opened = false;
 
     void pass()
     {
         std::unique_lock<std::mutex> lock (mutex);
         reached = true;
         changed.notify_all();
-        changed.wait (lock, [this] { return open; });
+        changed.wait (lock, [this] { return opened; });
     }
-    void waitUntilReached()
+    bool waitUntilReached()
     {
         std::unique_lock<std::mutex> lock (mutex);
-        changed.wait (lock, [this] { return reached; });
+        return changed.wait_for (lock, std::chrono::seconds (30), [this] { return reached; });
+    }
+    void open()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        opened = true;
+        changed.notify_all();
     }
     bool isOpen()
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        return open;
+        return opened;
     }
     void openAfter (std::chrono::milliseconds delay)
     {
         std::this_thread::sleep_for (delay);
-        const std::lock_guard<std::mutex> lock (mutex);
-        open = true;
-        changed.notify_all();
+        open();
     }
 };
 
@@ -307,7 +328,7 @@ TEST_F (AudioEngineThreadTest, LoadAndDestructionWaitForAStalledRead)
         auto engine = std::make_unique<AudioEngine>();
         ASSERT_TRUE (engine->load (file, 0.0));
         engine->play();
-        gate->waitUntilReached();
+        ASSERT_TRUE (gate->waitUntilReached());
 
         // Longer than any time limit a stop could have: the engine must wait, not kill.
         std::thread opener ([gate] { gate->openAfter (std::chrono::milliseconds (2500)); });
@@ -323,6 +344,91 @@ TEST_F (AudioEngineThreadTest, LoadAndDestructionWaitForAStalledRead)
         EXPECT_TRUE (gate->isOpen()) << "the engine went on while its producer was still reading";
         opener.join();
     }
+}
+
+/** Plays the engine and, the first time the producer thread has written a block into the ring
+    for which `when` holds and not yet published it (where a preempted producer sits), makes
+    `change` on this thread, the message thread, before the producer goes on. */
+bool changeBeforeABlockIsPublished (AudioEngine& engine, test::EngineDriver& driver, std::function<bool()> when,
+                                    const std::function<void()>& change)
+{
+    Gate gate;
+    std::atomic<bool> armed { true };
+    const auto testThread = std::this_thread::get_id();
+    AudioEngineProbe::afterRingWrite (engine, [&] {
+        if (std::this_thread::get_id() != testThread && when() && armed.exchange (false))
+            gate.pass();
+    });
+    driver.start();
+    const bool reached = gate.waitUntilReached();
+    if (reached)
+        change();
+    gate.open();
+    AudioEngineProbe::afterRingWrite (engine, {});
+    return reached;
+}
+
+TEST_F (AudioEngineThreadTest, ABlockMadeBeforeASeekIsNeverPlayed)
+{
+    AudioEngine engine;
+    test::EngineDriver driver (engine, rate);
+    ASSERT_TRUE (engine.load (framesFile(), 1.0));
+    ASSERT_TRUE (test::dispatchUntil ([&] { return AudioEngineProbe::prerollQueued (engine); }));
+    ASSERT_TRUE (changeBeforeABlockIsPublished (engine, driver, [] { return true; }, [&] { engine.seekTo (5.0); }));
+
+    const auto out = driver.render (2048);
+    EXPECT_EQ (namedFrame (out[0][0]), (juce::int64) (5.0 * rate)) << "a block made before the seek was played";
+    EXPECT_NEAR (engine.position(), 5.0 + 2048 / rate, 1.0 / rate);
+}
+
+TEST_F (AudioEngineThreadTest, TheLastBlockMadeBeforeASeekDoesNotEndPlayback)
+{
+    AudioEngine engine;
+    test::EngineDriver driver (engine, rate);
+    ASSERT_TRUE (engine.load (framesFile(), 9.8));
+    // Stretched, so that the last block is the stretcher's flush, which marks the end.
+    engine.setSpeed (0.8);
+    ASSERT_TRUE (test::dispatchUntil ([&] { return AudioEngineProbe::prerollQueued (engine); }));
+    ASSERT_TRUE (changeBeforeABlockIsPublished (
+        engine, driver, [&] { return AudioEngineProbe::producedTheLastBlock (engine); },
+        [&] { engine.seekTo (2.0); }));
+
+    const auto out = driver.render ((int) (0.5 * rate));
+    EXPECT_NEAR (engine.position(), 2.0 + 0.8 * 0.5, 0.03) << "the end of the track before the seek stopped playback";
+    EXPECT_GT (rms (std::vector<float> (out[0].end() - 512, out[0].end())), 0.05f);
+}
+
+TEST_F (AudioEngineThreadTest, ABlockMadeBeforeASpeedChangeIsNeverPlayed)
+{
+    AudioEngine engine;
+    test::EngineDriver driver (engine, rate);
+    ASSERT_TRUE (engine.load (framesFile(), 1.0));
+    engine.setSpeed (0.8);
+    ASSERT_TRUE (test::dispatchUntil ([&] { return AudioEngineProbe::prerollQueued (engine); }));
+    ASSERT_TRUE (changeBeforeABlockIsPublished (engine, driver, [] { return true; }, [&] { engine.setSpeed (1.0); }));
+
+    // What stays queued plays out at 0.8, then the track at 1 from where it stopped: block by
+    // block the position never moves back, and once every sample of a block names the frame
+    // after the one before, the position is the frame heard next.
+    double last = 0.0;
+    int unstretched = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto out = driver.render (512);
+        const double p = engine.position();
+        EXPECT_GE (p, last - 1.0 / rate) << "block " << i;
+        last = p;
+        const auto& heard = out[0];
+        bool inOrder = true;
+        for (size_t k = 1; k < heard.size(); ++k)
+            inOrder = inOrder && namedFrame (heard[k]) == namedFrame (heard[k - 1]) + 1;
+        if (inOrder)
+        {
+            ++unstretched;
+            EXPECT_EQ (namedFrame (heard.back()) + 1, std::llround (p * rate)) << "block " << i;
+        }
+    }
+    EXPECT_GT (unstretched, 20);
 }
 
 } // namespace engine_thread_test

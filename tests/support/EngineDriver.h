@@ -31,6 +31,19 @@ struct AudioEngineProbe
         engine.afterRingWrite = std::move (hook);
     }
 
+    /** Runs `hook` on the producer thread each time it is about to sleep until woken. Before
+        load, which starts that thread. */
+    static void beforeProducerSleeps (AudioEngine& engine, std::function<void()> hook)
+    {
+        engine.beforeProducerSleeps = std::move (hook);
+    }
+
+    /** Whether the block the producer has just made is the last of the track. producerMutex */
+    static bool producedTheLastBlock (AudioEngine& engine)
+    {
+        return engine.flushing && engine.flushRemaining <= 0;
+    }
+
     /** Runs production steps on the calling thread until the pre-roll is queued, as the producer
         thread would have by the time a device asks. */
     static void topUp (AudioEngine& engine)

@@ -258,28 +258,33 @@ void LibraryStore::writeDocument()
 {
     const auto target = rootFolder.getChildFile (documentName);
 
-    // The run's backup goes to disk the same durable way: a half-written copy is no backup.
-    juce::String backupError;
+    // The backup keeps the document as this run found it, so it must be on disk before the
+    // document is first replaced: until it is, nothing is replaced and every save tries again.
     if (! backupDone)
     {
-        backupDone = true;
-        if (target.existsAsFile())
+        if (const auto error = writeBackup (target); error.isNotEmpty())
         {
-            juce::MemoryBlock previous;
-            backupError = target.loadFileAsData (previous)
-                ? replaceFileDurably (rootFolder.getChildFile ("library.json.bak"), previous.getData(), previous.getSize())
-                : juce::String ("the library file could not be read");
+            saveProblem = "The library could not be saved, because its backup copy could not be written: " + error + ".";
+            return;
         }
+        backupDone = true;
     }
 
     const auto text = json::writeDocument (doc);
     const auto error = replaceFileDurably (target, text.data(), text.size());
-    if (error.isNotEmpty())
-        saveProblem = "The library could not be saved: " + error + ".";
-    else if (backupError.isNotEmpty())
-        saveProblem = "The library's backup copy could not be written: " + backupError + ".";
-    else
-        saveProblem.clear();
+    saveProblem = error.isEmpty() ? juce::String() : "The library could not be saved: " + error + ".";
+}
+
+juce::String LibraryStore::writeBackup (const juce::File& document) const
+{
+    if (! document.existsAsFile())
+        return {};
+
+    // Written the same durable way as the document: a half-written copy is no backup.
+    juce::MemoryBlock found;
+    if (! document.loadFileAsData (found))
+        return "the library file could not be read";
+    return replaceFileDurably (rootFolder.getChildFile ("library.json.bak"), found.getData(), found.getSize());
 }
 
 juce::String LibraryStore::takeSaveProblem()

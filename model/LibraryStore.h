@@ -129,7 +129,8 @@ public:
     void scheduleSave();
 
     /** Cancels a pending delayed save and writes the document now (unless read-only).
-        Takes the run's backup before its first write. Never throws. */
+        The document is first replaced only once the run's backup of it is written. Never
+        throws. */
     void saveNow();
 
     bool isReadOnly() const { return readOnly; }
@@ -188,6 +189,9 @@ private:
     void timerCallback() override;
     void load();
     void writeDocument();
+    /** Copies `document` to "library.json.bak"; "" when written or there is no document, else
+        the reason. */
+    juce::String writeBackup (const juce::File& document) const;
     juce::File mediaFolder() const;
     Track* trackWithId (const juce::Uuid& id);
 
@@ -202,7 +206,7 @@ private:
     std::optional<double> firstUnsavedEdit; // by the clock
     FileInspector inspector;
     bool readOnly = false;
-    bool backupDone = false;
+    bool backupDone = false; // written, or there was no document to back up
     bool readOnlyReported = false;
     juce::String saveProblem;
 

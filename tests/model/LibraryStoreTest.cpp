@@ -1,12 +1,16 @@
 #include "model/LibraryJson.h"
 #include "model/LibraryStore.h"
 
+#include "../support/FileSizeLimit.h"
 #include "../support/TestFiles.h"
 
 #include <cmath>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace orvanthe
@@ -269,21 +273,113 @@ TEST (LibraryStore, BackupIsTakenOnlyBeforeTheRunsFirstWrite)
     EXPECT_NE (file.loadFileAsString(), original);
 }
 
-TEST (LibraryStore, AFailedBackupIsReportedAndTheLibraryStillSaved)
+TEST (LibraryStore, AFailedBackupIsReportedAndHoldsTheSaveBackUntilItIsWritten)
 {
     TempFolder tmp;
     {
         LibraryStore first (at (tmp.path(), 0));
         first.updateDocument ([] (LibraryDocument& d) { d.volume = 0.3; });
     }
+    const auto file = tmp.path().getChildFile ("library.json");
+    const auto original = file.loadFileAsString();
     const auto backup = tmp.path().getChildFile ("library.json.bak");
     backup.getChildFile ("in-the-way").create(); // a folder the backup cannot replace
 
     LibraryStore store (at (tmp.path(), 0));
     store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.4; });
-    EXPECT_TRUE (store.takeSaveProblem().startsWith ("The library's backup copy could not be written: "));
-    EXPECT_TRUE (tmp.path().getChildFile ("library.json").loadFileAsString().contains ("0.4"));
+    EXPECT_TRUE (store.takeSaveProblem().startsWith (
+        "The library could not be saved, because its backup copy could not be written: "));
+    EXPECT_EQ (file.loadFileAsString(), original);
     EXPECT_EQ (tmp.path().getNumberOfChildFiles (juce::File::findFiles, ".*.tmp"), 0);
+
+    backup.deleteRecursively();
+    store.saveNow();
+    EXPECT_TRUE (store.takeSaveProblem().isEmpty());
+    EXPECT_EQ (backup.loadFileAsString(), original);
+    EXPECT_TRUE (file.loadFileAsString().contains ("0.4"));
+}
+
+/** Takes away the room to write on the library's disk: where the test has a small disk of its
+    own (ORVANTHE_TEST_SMALL_DISK, support/on-small-disk.sh), a file fills it but for `room`
+    bytes; elsewhere every file this process writes is held under `room` bytes. */
+class RoomTaken
+{
+public:
+    RoomTaken (const juce::File& disk, off_t room)
+    {
+        if (smallDisk().isEmpty())
+        {
+            limit.emplace ((rlim_t) room);
+            return;
+        }
+        struct statvfs info {};
+        const int fd = ::open (filler.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        taken = ::statvfs (disk.getFullPathName().toRawUTF8(), &info) == 0 && fd >= 0
+             && ::posix_fallocate (fd, 0, (off_t) (info.f_bavail * info.f_frsize) - room) == 0;
+        if (fd >= 0)
+            ::close (fd);
+    }
+    ~RoomTaken() { giveBack(); }
+
+    bool isTaken() const { return limit ? limit->isHeld() : taken; }
+
+    void giveBack()
+    {
+        limit.reset();
+        filler.deleteFile();
+    }
+
+    /** The small disk's folder, or "" where the test has none. */
+    static juce::String smallDisk() { return juce::SystemStats::getEnvironmentVariable ("ORVANTHE_TEST_SMALL_DISK", {}); }
+
+private:
+    std::optional<test::FileSizeLimit> limit;
+    juce::File filler { smallDisk().isEmpty() ? juce::File() : juce::File (smallDisk()).getChildFile ("filler") };
+    bool taken = false;
+};
+
+TEST (LibraryStoreShortOfRoom, TheBackupIsWrittenBeforeTheFirstSaveThatSucceeds)
+{
+    TempFolder tmp;
+    const auto root = RoomTaken::smallDisk().isEmpty() ? tmp.path() : juce::File (RoomTaken::smallDisk()).getChildFile ("library");
+    const auto file = root.getChildFile ("library.json"), backup = root.getChildFile ("library.json.bak");
+    {
+        LibraryStore first (at (root, 0));
+        first.updateDocument ([] (LibraryDocument& d) {
+            for (int i = 0; i < 300; ++i)
+            {
+                Track t;
+                t.fileName = "take " + juce::String (i) + ".wav";
+                d.tracks.push_back (t);
+            }
+        });
+        ASSERT_TRUE (first.takeSaveProblem().isEmpty());
+    }
+    const auto original = file.loadFileAsString();
+    constexpr off_t room = 64 * 1024;
+    ASSERT_GT (original.length(), 4 * room);
+
+    LibraryStore store (at (root, 0));
+    {
+        RoomTaken full (root, room);
+        ASSERT_TRUE (full.isTaken());
+        for (const double volume : { 0.1, 0.2 })
+        {
+            store.updateDocument ([volume] (LibraryDocument& d) { d.volume = volume; });
+            EXPECT_TRUE (store.takeSaveProblem().startsWith (
+                "The library could not be saved, because its backup copy could not be written: "));
+            EXPECT_EQ (file.loadFileAsString(), original);
+        }
+    }
+
+    // Room again: the document as the run found it goes to the backup, then the edits are saved.
+    store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.3; });
+    EXPECT_TRUE (store.takeSaveProblem().isEmpty());
+    EXPECT_EQ (backup.loadFileAsString(), original);
+    EXPECT_TRUE (file.loadFileAsString().contains ("\"volume\": 0.3"));
+    store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.4; });
+    EXPECT_EQ (backup.loadFileAsString(), original);
+    EXPECT_EQ (root.getNumberOfChildFiles (juce::File::findFiles, ".*.tmp"), 0);
 }
 
 TEST (LibraryStore, OpeningRemovesTemporaryFilesOfDeadWriters)

@@ -24,8 +24,9 @@ namespace orvanthe
     holds as much silence queued ahead of new sound as a running one (JUCE's ALSA device fills its
     buffer while it opens), so a Play after a rest pays only the opening itself, about 15 ms: the
     rest comes soon after a pause.
-    A device is never closed within seconds of its opening: closing a freshly started ALSA stream
-    of the sound server was measured to block for up to two seconds.
+    A device closes no sooner than `restSeconds` after its opening, its last need or a change of
+    the device. Closing a stream of the sound server that fresh was measured to hold the message
+    thread under 20 ms, after plays of 0.2 s and of 3 s, on a loaded machine.
 
     Threads: every member function and `deviceManager` itself belong to the message thread; the
     callbacks registered with `deviceManager` run on the device thread. */

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace orvanthe
 {
@@ -87,6 +89,46 @@ struct KeysOnTheWindow : test::XServerTest
         for (int i = 0; i < milliseconds / 10 && ! condition(); ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         return condition();
+    }
+
+    /** Runs the message loop through the first display refresh of the window at which `at` holds,
+        and returns what `after` finds once JUCE's and the program's work at that refresh is done,
+        before the loop turns to the X connection again. `at` runs before the program's own work
+        there: JUCE calls the newest listener first. The bound only catches a hang. */
+    bool throughRefreshWhere (
+        std::function<bool()> at, std::function<bool()> after = [] { return true; })
+    {
+        struct State
+        {
+            bool reached = false;
+            std::optional<bool> found;
+            bool abandoned = false;
+        };
+        auto state = std::make_shared<State>();
+        juce::VBlankAttachment refresh (window.get(),
+            [state, at = std::move (at), after = std::move (after)]
+            {
+                if (state->reached || ! at())
+                    return;
+                state->reached = true;
+                // Posted now, so handled straight after this refresh's timer message.
+                juce::MessageManager::callAsync (
+                    [state, after]
+                    {
+                        if (! state->abandoned)
+                            state->found = after();
+                    });
+            });
+        const bool done = waitFor ([&state] { return state->found.has_value(); }, 20000);
+        state->abandoned = true;
+        return done && *state->found;
+    }
+
+    /** Runs the message loop through a refresh at which JUCE paints whatever the window still has
+        to paint: no earlier paint is still in flight then. */
+    bool throughAPaintingRefresh()
+    {
+        return throughRefreshWhere ([this] { return ! paintInFlight (*window->getPeer()); });
     }
 
     /** Raises a pending record and waits until its sheet holds the keys. */
@@ -348,14 +390,25 @@ TEST_F (KeysAfterSheetsUnderOpenbox, ASheetArrivingOverTheCheatSheetTakesTheKeys
     aSheetArrivingOverTheCheatSheetTakesTheKeys();
 }
 
-// JUCE drops a window's image after three seconds without a paint, and making it again sends the
-// window's bounds once more; the window manager's answer used to close the pop-up the key had
-// just opened, so the first key after a pause seemed lost.
+// JUCE drops a window's image at the first refresh three seconds after its last paint, and the
+// paint that makes it again sends the window's bounds once more; the window manager's answer used
+// to close the pop-up the key had just opened, so the first key after a pause seemed lost.
 TEST_F (KeysAfterSheetsUnderOpenbox, ThePopUpOfTheFirstKeyAfterAPauseStaysOpen)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (3500);
+    // The pause: from a refresh that paints all there is to paint to the first refresh three
+    // seconds on, where JUCE drops the image unless something painted meanwhile.
+    syncWithServer();
+    ASSERT_TRUE (throughAPaintingRefresh());
+    const auto pauseStart = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (
+        throughRefreshWhere ([pauseStart] { return juce::Time::getMillisecondCounter() > pauseStart + 3000; }));
+
     openCheatSheet();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    // The paint of what the key opened, with its bounds when the image has to be made again; the
+    // manager gets them, answers, and the program handles the answer.
+    ASSERT_TRUE (throughAPaintingRefresh());
+    syncWithServer();
+    ASSERT_TRUE (manager->sync()) << "the window manager stopped answering";
     syncWithServer();
     EXPECT_TRUE (cheatSheetShown());
     EXPECT_TRUE (model().cheatSheetOpen);
@@ -363,14 +416,34 @@ TEST_F (KeysAfterSheetsUnderOpenbox, ThePopUpOfTheFirstKeyAfterAPauseStaysOpen)
 
 // A request that waits for the server's answer, made outside JUCE's event handling (here the
 // window's focus check), reads a key that came meanwhile into Xlib's queue, where JUCE's loop,
-// waiting on the connection, does not look.
+// waiting on the connection, does not look. The program's next refresh handles it, with nothing
+// more arriving. Should something arrive before that refresh, it wakes the loop, which then
+// takes the key along: another key tries again.
 TEST_F (KeysAfterSheets, AKeyReadIntoXlibsQueueIsHandled)
 {
-    const bool before = model().videoVisible;
-    pressKey ("v");
-    ASSERT_TRUE (window->getPeer()->isFocused());
-    EXPECT_TRUE (waitFor ([this, before] { return model().videoVisible != before; }, 1000))
-        << "the key waited for the next event";
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        const bool before = model().videoVisible;
+        const auto handled = [this, before] { return model().videoVisible != before; };
+        pressKey ("v");
+        ASSERT_TRUE (window->getPeer()->isFocused());
+        bool waiting = false;
+        const bool handledThen = throughRefreshWhere (
+            [&]
+            {
+                waiting = ! handled() && keyWaitsInXlibsQueue();
+                return true;
+            },
+            handled);
+        if (! waiting)
+        {
+            ASSERT_TRUE (waitFor (handled));
+            continue;
+        }
+        EXPECT_TRUE (handledThen) << "the key waited for the next event";
+        return;
+    }
+    FAIL() << "something arrived on the connection before every refresh";
 }
 
 // The window system gives the focus back to the window itself when what last held it went

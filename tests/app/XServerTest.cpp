@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 
 #include <csignal>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,6 +136,36 @@ unsigned long XServerTest::inputFocus()
     return window;
 }
 
+bool XServerTest::keyWaitsInXlibsQueue()
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    pollfd connection { ConnectionNumber (display), POLLIN, 0 };
+    if (poll (&connection, 1, 0) != 0)
+        return false;
+    // Xlib's only look into its queue is a search, which also reads what the connection holds,
+    // nothing here; this one's test never matches, so it takes nothing out.
+    bool found = false;
+    XEvent unused;
+    XCheckIfEvent (
+        display, &unused,
+        [] (::Display*, XEvent* event, XPointer foundKey)
+        {
+            // Xlib's KeyPress, which JUCE's headers undefine for their own class of that name.
+            constexpr int keyPress = 2;
+            if (event->type == keyPress)
+                *reinterpret_cast<bool*> (foundKey) = true;
+            return False;
+        },
+        reinterpret_cast<XPointer> (&found));
+    return found;
+}
+
+bool XServerTest::paintInFlight (juce::ComponentPeer& peer)
+{
+    return juce::XWindowSystem::getInstance()->getNumPaintsPendingForWindow ((::Window) peer.getNativeHandle()) > 0;
+}
+
 WindowManager::WindowManager()
 {
     auto* display = outside();
@@ -172,6 +203,11 @@ WindowManager::WindowManager()
         waitpid (pid, nullptr, 0);
         pid = -1;
     }
+}
+
+bool WindowManager::sync()
+{
+    return answersFrameRequests (outside());
 }
 
 WindowManager::~WindowManager()

@@ -30,6 +30,15 @@ struct XServerTest : ::testing::Test
 
     /** The window with the X server's input focus now. */
     static unsigned long inputFocus();
+
+    /** Whether a key press waits in Xlib's queue of the program's connection while the connection
+        itself has nothing to read: JUCE's loop wakes only when it has, so it would not look for
+        the key. Takes nothing out of the queue. */
+    static bool keyWaitsInXlibsQueue();
+
+    /** Whether a paint of the peer's window is not yet confirmed by the server; JUCE paints
+        nothing more in that window until it is. */
+    static bool paintInFlight (juce::ComponentPeer& peer);
 };
 
 /** Openbox managing the test's X server while the object lives: it frames and focuses windows as
@@ -43,6 +52,11 @@ public:
     WindowManager& operator= (const WindowManager&) = delete;
 
     bool running() const { return pid > 0; }
+
+    /** Returns once the manager has handled everything the server passed it so far and sent its
+        answers: it takes its events in order, and answers a frame request of the test's only
+        after those before it. False when it does not answer. */
+    bool sync();
 
 private:
     pid_t pid = -1;

@@ -2,7 +2,8 @@
 # Pastes a direct link into the real program twice, with a loopback server answering: first with
 # libcurl, where the file arrives and is confirmed into the library (which shows that the clicks
 # and keys reach the link box), then with libcurl hidden (support/without-library.sh), where the
-# download fails as if no server answered and the program goes on and quits cleanly.
+# paste sets off a download that reaches for libcurl, the dynamic loader refuses it, the sidebar
+# says so, no request reaches the server, and the program goes on and quits cleanly.
 # Run under its own X server: support/private-x-server.sh WxHxD link-without-curl.sh <program> <libcurl>.
 # Exits 77 (skipped) where no mount namespace can be made.
 set -euo pipefail
@@ -30,6 +31,9 @@ waitFor 10 findPort || fail "the loopback server did not start"
 link="http://127.0.0.1:$port/files/Linked%20Take.wav"
 requests() { grep -c "GET /files/" "$work/server.log" || true; }
 
+# No sound server: the sidebar has no record row then, and its parts lie where typeLink expects.
+export PULSE_SERVER=unix:/nonexistent/orvanthe-test-pulse
+
 # Starts the program on a library of its own; the command before the program may hide a library.
 start()
 {
@@ -38,38 +42,49 @@ start()
   "$@" "$program" > "$work/out.log" 2>&1 &
   pid=$!
   waitFor 60 findWindow || fail "no window appeared"
-  sleep 1
 }
 
-# The link box lies at the foot of the sidebar, 60 px above the window's lower edge.
-pasteLink()
+# Clicks into the link box, at the foot of the sidebar 60 px above the window's lower edge, and
+# types the link; the pointer goes on to the empty player, where no tooltip can cover the sidebar.
+# Once the box shows the click or the keys (or the window's first frame), the sidebar is painted:
+# `sidebar` is then the band of it above the drop zone, whose last rows a message about the link
+# takes and which a sheet dims, and `shown` what it shows before Return.
+typeLink()
 {
-  local height
-  height="$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p')"
+  local WINDOW X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  local box=(40 $((HEIGHT - 70)) 200 20)
+  local blank
+  blank="$(windowPart "${box[@]}")"
   xdotool windowfocus --sync "$window" 2>/dev/null || true
-  xdotool mousemove --window "$window" 140 $((height - 60)) click 1
-  sleep 0.5
+  xdotool mousemove --window "$window" 140 $((HEIGHT - 60)) click 1 \
+    mousemove --window "$window" $((WIDTH * 3 / 4)) $((HEIGHT / 2))
   xdotool type --delay 5 "$link"
-  xdotool key Return
+  waitFor 30 partChanged "$blank" "${box[@]}" || fail "the link box never changed"
+  sidebar=(20 100 230 $((HEIGHT - 255)))
+  shown="$(windowPart "${sidebar[@]}")"
 }
 
 # With libcurl the file comes down and waits on the naming sheet, which Return confirms.
 start with
-pasteLink
-confirmed() { inDocument "Linked Take"; }
-for _ in 1 2 3 4 5 6; do
-  sleep 2
-  confirmed && break
-  xdotool key Return
-done
-confirmed || fail "with libcurl the linked file never reached the library"
+typeLink
+xdotool key Return
+waitFor 60 partChanged "$shown" "${sidebar[@]}" || fail "with libcurl no naming sheet came up"
+xdotool key Return
+waitFor 30 inDocument "Linked Take" || fail "with libcurl the linked file never reached the library"
 quit
 
-# Without it the same paste reaches no server and adds nothing, and the program goes on.
+# Without it the same paste reaches no server and adds nothing, and the program goes on. The
+# dynamic loader notes each library the program opens (LD_DEBUG): libcurl only for a download.
 before="$(requests)"
-start without "$hide" "$libcurl"
-pasteLink
-sleep 3
+start without env LD_DEBUG=files LD_DEBUG_OUTPUT="$work/loader" "$hide" "$libcurl"
+soughtCurl() { grep -qs "file=libcurl\.so\.4 .*dynamically loaded by" "$work"/loader.*; }
+typeLink
+soughtCurl && fail "libcurl was opened before any link"
+xdotool key Return
+waitFor 30 partChanged "$shown" "${sidebar[@]}" || fail "the sidebar showed nothing after the link"
+soughtCurl || fail "the link set off no download: libcurl was never opened"
+grep -qs "calling init: .*libcurl" "$work"/loader.* && fail "libcurl was loaded although hidden"
 kill -0 "$pid" 2>/dev/null || fail "the program ended after the link was pasted"
 [ "$(requests)" = "$before" ] || fail "a request reached the server without libcurl"
 inDocument "Linked Take" && fail "something was added without libcurl"

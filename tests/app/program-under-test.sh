@@ -15,15 +15,14 @@ trap cleanup EXIT
 
 fail() { echo "$name: $*" >&2; [ -f "$work/out.log" ] && cat "$work/out.log" >&2; exit 1; }
 
-# Polls a condition every 0.1 s for at most the given seconds.
+# Polls a condition every 0.1 s for at most the given seconds, however long each look takes.
 waitFor()
 {
-  local seconds="$1"; shift
-  for _ in $(seq $((seconds * 10))); do
-    if "$@"; then return 0; fi
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.1
   done
-  return 1
 }
 
 # Gives the program a library and user folders of its own under $work/<folder>.
@@ -38,6 +37,20 @@ useFolders()
 findWindow() { window="$(xdotool search --all --onlyvisible --pid "$pid" --name Orvanthe 2>/dev/null | tail -n 1)"; [ -n "$window" ]; }
 
 inDocument() { [ -f "$document" ] && grep -q "$1" "$document"; }
+
+# A checksum of what the screen shows of the window in a rectangle (x y width height from the
+# window's corner), without the pointer: it changes when the program paints something else there.
+windowPart()
+{
+  local WINDOW X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  ffmpeg -loglevel error -f x11grab -draw_mouse 0 -video_size "$3x$4" -i "$DISPLAY+$((X + $1)),$((Y + $2))" \
+    -frames:v 1 -f rawvideo -pix_fmt rgb24 - | md5sum
+}
+
+# Whether the window shows something else in a rectangle than the checksum taken there before:
+# partChanged CHECKSUM X Y WIDTH HEIGHT.
+partChanged() { [ "$(windowPart "${@:2}")" != "$1" ]; }
 
 # Ends the program with SIGTERM, as a desktop session does, and expects a clean exit.
 quit()

@@ -5,13 +5,14 @@
 // what was queued, as a click in the waveform does) and plays at once, before the producer has
 // queued the pre-roll from the new position: the figure includes the priming of the stretcher and
 // the first block, which a user's key, pressed later, finds done (`KeyToSound`). In `firstSound`
-// the device stays open between rounds, as it does over a short pause, and in
-// `firstSoundAfterRest` it rests before each Play, as after half a minute paused, so that Play
-// opens it again. Counters: the median, least and most first-sound times, the median time spent
-// inside play() (the opening of the device after a rest), rounds in which nothing was heard
-// within 2 s, rounds with a gap (a silent 2 ms fragment within half a second of the first sound),
-// rounds in which the engine set itself up again after Play, and the load average; after a rest
-// also the median time the closing of the device held the message thread.
+// the device stays open between rounds, whose pauses last a fraction of a second, well within
+// `AudioOutput::restSeconds`; in `firstSoundAfterRest` it rests before each Play, as it does once
+// nothing has sounded for `AudioOutput::restSeconds`, so that Play opens it again. Counters: the
+// median, least and most first-sound times, the median time spent inside play() (the opening of
+// the device after a rest), rounds in which nothing was heard within 2 s, rounds with a gap (a
+// silent 2 ms fragment within half a second of the first sound), rounds in which the engine set
+// itself up again after Play, and the load average; after a rest also the median time the closing
+// of the device held the message thread.
 //
 // Wall clock, no reference side: the figure is a latency. Run alone, one bench at a time.
 

@@ -4,11 +4,13 @@
 // PulseAudio server. The bench presses the space key through XTEST, stamping the press, and reads
 // the sink's monitor (`SinkMonitor`): the first sound is the moment the sink rendered the first
 // loud sample. A sound card would sound it the sink's latency later, which the sink sets from
-// what its streams ask for: `sink_ms` is that latency, read while the program plays. Each round plays, listens half a
-// second for gaps, pauses with the key (which takes the track back to where it started, as the
-// program does by default) and waits the row's pause before the next Play, so that the device is
-// as a pause of that length leaves it. The first Play of each program opens the device and is not
-// counted. Run alone, under an X server of its own:
+// what its streams ask for: `sink_ms` is that latency, read while the program plays. Each round
+// plays, listens half a second for gaps, pauses with the key (which takes the track back to where
+// it started, as the program does by default) and waits the row's pause before the next Play, so
+// that the device is as a pause of that length leaves it: still open after 1 s, rested after 3 s
+// and 35 s, as it rests once nothing has sounded for `AudioOutput::restSeconds` (2 s). The first
+// Play of each program opens the device and is not counted. Run alone, under an X server
+// of its own:
 //   tests/support/private-x-server.sh 1400x900x24 orvanthe_bench_sound --benchmark_filter=KeyToSound
 // (skipped when DISPLAY is unset or no private PulseAudio server can start). ORVANTHE_PROGRAM in
 // the environment names another build of the program to measure, an older one for comparison.
@@ -130,7 +132,7 @@ void shortPauses (benchmark::internal::Benchmark* bench)
     rows (bench, 3000, 15);
 }
 
-// Half a minute before every round: fewer rounds.
+// Half a minute before every round, the device long rested: fewer rounds.
 void longPauses (benchmark::internal::Benchmark* bench)
 {
     rows (bench, 35000, 5);

@@ -1,6 +1,7 @@
 // The real program left alone with a track, as a transcriber leaves it for hours: paused after
-// the start, playing at speed 1, paused again after playing (from three seconds after the pause),
-// and still paused half a minute later.
+// the start, playing at speed 1, paused again after playing (from three seconds after the pause,
+// when the sound device has rested: it rests once nothing has sounded for
+// `AudioOutput::restSeconds`), and still paused half a minute later.
 // For each stretch it reports the program's CPU (every thread, user and system, as a share of one
 // core) and how much of its window it repainted. Run one at a time under an X server of its own,
 // on two cores:
@@ -38,10 +39,11 @@ constexpr Seconds settleAfterStart { 4.0 };
 // The change of state itself (the play button, the readout of a stopped track) is not counted.
 constexpr Seconds settleAfterKey { 1.0 };
 // Paused, the program is measured from three seconds after the pause, as a transcriber who pauses
-// every few seconds leaves it.
+// every few seconds leaves it; the device has rested by then.
 constexpr Seconds settleAfterPause { 3.0 };
 constexpr Seconds measured { 20.0 };
-// A long pause: the last stretch starts this long after it.
+// A long pause, as while a transcriber writes: the last stretch starts this long after it, to show
+// whether anything wakes long after the device has rested.
 constexpr Seconds longPause { 33.0 };
 
 bench::ProgramLibrary::Options libraryOptions (bool allPanels)
@@ -122,7 +124,7 @@ void PlayingWindow (benchmark::State& state)
         report (state, "paused_after_play", screen.measure (measured, programClock), true);
 
         screen.discardFor (longPause - (Clock::now() - paused));
-        report (state, "resting_after_play", screen.measure (measured, programClock), true);
+        report (state, "paused_long_after_play", screen.measure (measured, programClock), true);
 
         if (playing.framesPerSecond < 1.0)
             state.SkipWithError ("the window did not change while playing: did the space key reach it?");

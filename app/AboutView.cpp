@@ -111,6 +111,21 @@ private:
     juce::TextEditor editor;
 };
 
+/** The dialog holding a licence sheet. Escape, "Done" and the close button dismiss it. */
+class LicenceWindow : public juce::DialogWindow
+{
+public:
+    LicenceWindow (const Acknowledgement& acknowledgement, juce::Component* openedFrom)
+        : juce::DialogWindow (acknowledgement.name, Theme::surface(), true, false)
+    {
+        setUsingNativeTitleBar (true);
+        setContentOwned (std::make_unique<LicenceSheet> (acknowledgement, openedFrom).release(), true);
+        setResizable (false, false);
+    }
+
+    void closeButtonPressed() override { setVisible (false); }
+};
+
 } // namespace
 
 AboutView::AckRow::AckRow (Acknowledgement a) : acknowledgement (std::move (a))
@@ -267,23 +282,11 @@ void AboutView::resized()
 
 juce::DialogWindow* AboutView::showLicence (const Acknowledgement& acknowledgement, juce::Component* opener)
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (std::make_unique<LicenceSheet> (acknowledgement, opener).release());
-    options.dialogTitle = acknowledgement.name;
-    options.dialogBackgroundColour = Theme::surface();
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    auto* dialog = options.launchAsync();
-    if (dialog == nullptr)
-        return nullptr;
-    // The launch sizes the window for JUCE's own title bar before it switches to the native one,
-    // which would leave the sheet taller, and centres it on the active window: size and centre it
-    // on the screen again.
-    dialog->setContentComponentSize (licenceSheetWidth, licenceSheetHeight);
-    dialog->centreWithSize (dialog->getWidth(), dialog->getHeight());
-    applyAppAppearance (*dialog);
-    return dialog;
+    auto dialog = std::make_unique<LicenceWindow> (acknowledgement, opener);
+    showCentred (*dialog);
+    // The modal manager deletes it once it is dismissed.
+    dialog->enterModalState (true, nullptr, true);
+    return dialog.release();
 }
 
 } // namespace orvanthe

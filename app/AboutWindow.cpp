@@ -9,13 +9,12 @@ namespace orvanthe
 
 std::unique_ptr<AboutWindow> AboutWindow::instance;
 
-AboutWindow::AboutWindow() : juce::DocumentWindow ("About Orvanthe", Theme::surface(), juce::DocumentWindow::closeButton)
+AboutWindow::AboutWindow()
+    : juce::DocumentWindow ("About Orvanthe", Theme::surface(), juce::DocumentWindow::closeButton, false)
 {
     setUsingNativeTitleBar (true);
     setContentOwned (std::make_unique<AboutView>().release(), true);
     setResizable (false, false);
-    centreWithSize (getWidth(), getHeight());
-    setVisible (true);
 }
 
 AboutWindow::~AboutWindow() = default;
@@ -28,7 +27,7 @@ void AboutWindow::show()
         return;
     }
     instance = std::make_unique<AboutWindow>();
-    applyAppAppearance (*instance);
+    showCentred (*instance);
 }
 
 void AboutWindow::closeButtonPressed()

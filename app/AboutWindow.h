@@ -12,6 +12,7 @@ namespace orvanthe
 class AboutWindow : public juce::DocumentWindow
 {
 public:
+    /** Builds the window off the desktop; `show` puts it there. */
     AboutWindow();
     ~AboutWindow() override;
 

@@ -191,6 +191,32 @@ void awaitWindowFrame (juce::Component& component)
     dispatchQueuedWindowEvents();
 }
 
+void showCentred (juce::TopLevelWindow& window)
+{
+    // The native window is made where the window was built, in the display's corner, and moved
+    // once its frame is known: JUCE sends a place only when it changes, and this one then goes
+    // with the frame taken off, so the window manager puts the frame, not the inside, there.
+    window.addToDesktop();
+    awaitWindowFrame (window);
+    applyAppAppearance (window);
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    {
+        // None without a window manager.
+        juce::BorderSize<int> frame;
+        if (const auto* peer = window.getPeer())
+            if (const auto known = peer->getFrameSizeIfPresent())
+                frame = *known;
+        window.setBounds (
+            frame.subtractedFrom (frame.addedTo (window.getBounds()).withCentre (display->userArea.getCentre())));
+    }
+    window.setVisible (true);
+    // JUCE sends the window's bounds once more when it makes the window's image, at its first
+    // paint. Painted now, those are the bounds just set, not a place read back meanwhile while
+    // the window manager puts its frame around the window (a new frame starts in the corner).
+    if (auto* peer = window.getPeer())
+        peer->performAnyPendingRepaintsNow();
+}
+
 bool isNativeFullScreen (juce::Component& component)
 {
     const auto window = windowOf (component);

@@ -1,21 +1,31 @@
 #include "app/AboutView.h"
 #include "app/AboutWindow.h"
+#include "app/MainWindow.h"
 #include "look/Theme.h"
 #include "tests/app/XServerTest.h"
 #include "tests/support/GuiTesting.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace orvanthe
 {
 namespace
 {
 
-/** Dispatches messages until `done` holds, for at most two seconds. */
+/** Dispatches messages until `done` holds; the bound of ten seconds only catches a hang. */
 template <typename Condition>
 bool settle (Condition done)
 {
-    for (int i = 0; i < 200 && ! done(); ++i)
+    for (int i = 0; i < 1000 && ! done(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     return done();
 }
@@ -193,6 +203,305 @@ TEST_F (AboutWindowTest, ClickingARowTakesItsTooltipDownBeforeTheLicenceOpens)
     ASSERT_NE (licence, nullptr);
     licence->exitModalState (0);
     EXPECT_TRUE (settle ([&] { return licence == nullptr; }));
+}
+
+/** The windows on the root as the test's own connection sees them, as another program would:
+    where and how large each was at every moment it was mapped. Under a window manager that is
+    the frame it put the window in. */
+class WindowMaps
+{
+public:
+    WindowMaps()
+    {
+        if (display != nullptr)
+        {
+            XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
+            XSync (display, False);
+        }
+    }
+
+    ~WindowMaps()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    WindowMaps (const WindowMaps&) = delete;
+    WindowMaps& operator= (const WindowMaps&) = delete;
+
+    /** Takes in the events the server has sent so far. */
+    void read()
+    {
+        while (XPending (display) > 0)
+        {
+            XEvent event;
+            XNextEvent (display, &event);
+            if (event.type == CreateNotify)
+            {
+                const auto& created = event.xcreatewindow;
+                bounds[created.window] = { created.x, created.y, created.width, created.height };
+            }
+            else if (event.type == ConfigureNotify)
+            {
+                const auto& configured = event.xconfigure;
+                bounds[configured.window] = { configured.x, configured.y, configured.width, configured.height };
+            }
+            else if (event.type == ReparentNotify)
+            {
+                frames[event.xreparent.window] = event.xreparent.parent;
+            }
+            else if (event.type == MapNotify)
+            {
+                maps[event.xmap.window].add (bounds[event.xmap.window].toString());
+            }
+        }
+    }
+
+    /** Where the window holding `window` (its frame, if it has one) was at each map. */
+    juce::StringArray mapsOf (::Window window) const
+    {
+        const auto frame = frames.find (window);
+        const auto topLevel = frame != frames.end() ? frame->second : window;
+        const auto found = maps.find (topLevel);
+        return found != maps.end() ? found->second : juce::StringArray();
+    }
+
+    /** The frame the window manager put around `window`; none without a window manager. */
+    juce::BorderSize<int> frameOf (::Window window) const
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        juce::BorderSize<int> frame;
+        if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                XA_CARDINAL, &type, &format, &count, &remaining, &data)
+                == Success
+            && type == XA_CARDINAL && count == 4)
+        {
+            const auto* sides = reinterpret_cast<const unsigned long*> (data); // left, right, top, bottom
+            frame = { (int) sides[2], (int) sides[0], (int) sides[3], (int) sides[1] };
+        }
+        if (data != nullptr)
+            XFree (data);
+        return frame;
+    }
+
+    /** Where `window` is on the screen and how large, as the server has it now. */
+    juce::Rectangle<int> screenBoundsOf (::Window window) const
+    {
+        ::Window root = 0, child = 0;
+        int x = 0, y = 0;
+        unsigned int width = 0, height = 0, border = 0, depth = 0;
+        XGetGeometry (display, window, &root, &x, &y, &width, &height, &border, &depth);
+        XTranslateCoordinates (display, window, root, 0, 0, &x, &y, &child);
+        return { x, y, (int) width, (int) height };
+    }
+
+    Display* const display = XOpenDisplay (nullptr);
+
+private:
+    std::map<::Window, juce::Rectangle<int>> bounds;
+    std::map<::Window, ::Window> frames; // a window's frame, from the window manager
+    std::map<::Window, juce::StringArray> maps;
+};
+
+::Window nativeWindow (juce::Component& window)
+{
+    return (::Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
+}
+
+/** The about and licence windows opened and closed again and again over the main window, as a
+    user does from the menu, on the test's X server. */
+struct TopLevelWindows : test::XServerTest
+{
+    explicit TopLevelWindows (bool underOpenbox)
+        : withWindowManager (underOpenbox)
+    {
+    }
+
+    void SetUp() override
+    {
+        XServerTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (withWindowManager)
+        {
+            manager = std::make_unique<test::WindowManager>();
+            if (! manager->running())
+                GTEST_SKIP() << "needs openbox";
+        }
+        ASSERT_NE (maps.display, nullptr);
+        library = std::make_unique<test::ScopedEnvironmentVariable> (
+            "ORVANTHE_LIBRARY_ROOT", temp.path().getFullPathName());
+        mainWindow = std::make_unique<MainWindow> (nullptr);
+        mainWindow->showFirstFrame();
+        // The about window would lose the keys to a main window focused after it.
+        ASSERT_TRUE (settle (
+            [this]
+            {
+                if (! mainWindow->getContentComponent()->hasKeyboardFocus (true))
+                    mainWindow->getContentComponent()->grabKeyboardFocus();
+                return mainWindow->getPeer()->isFocused();
+            }));
+    }
+
+    void TearDown() override
+    {
+        AboutWindow::instance.reset();
+        mainWindow.reset();
+    }
+
+    /** Waits until `window` is mapped, then expects it to have been mapped once only, at its
+        content's size, centred on the main display with its frame, over the main window, and
+        to be there now, for the server and for JUCE. */
+    void expectShownOnceCentred (juce::ResizableWindow& window, int width, int height)
+    {
+        const auto handle = nativeWindow (window);
+        ASSERT_TRUE (settle (
+            [&]
+            {
+                maps.read();
+                return ! maps.mapsOf (handle).isEmpty();
+            }));
+        syncWithServer();
+        maps.read();
+
+        const auto frame = maps.frameOf (handle);
+        if (withWindowManager)
+        {
+            ASSERT_GT (frame.getTop(), 0) << "openbox gives the window a title bar";
+        }
+        const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        const auto outside = frame.addedTo (juce::Rectangle<int> (width, height)).withCentre (screen.getCentre());
+        const auto inside = frame.subtractedFrom (outside);
+
+        EXPECT_EQ (maps.mapsOf (handle).joinIntoString ("; "), outside.toString())
+            << "mapped once, at its own size and place";
+        EXPECT_EQ (maps.screenBoundsOf (handle).toString(), inside.toString()) << "where it is now";
+        EXPECT_EQ (window.getBounds().toString(), inside.toString()) << "where JUCE takes it to be";
+        EXPECT_EQ (
+            window.getContentComponent()->getBounds().toString(), juce::Rectangle<int> (width, height).toString());
+
+        const auto mainFrame = mainWindow->getPeer()->getFrameSizeIfPresent();
+        const auto mainOutside = mainFrame ? mainFrame->addedTo (mainWindow->getBounds()) : mainWindow->getBounds();
+        EXPECT_TRUE (mainOutside.contains (outside)) << "over the main window " << mainOutside.toString();
+    }
+
+    /** Escape, once `window` has the keys; then waits until `closed` holds. */
+    void pressEscapeIn (juce::Component& window, const std::function<bool()>& closed)
+    {
+        ASSERT_TRUE (settle ([&window] { return window.getPeer()->isFocused(); })) << "the window has the keys";
+        pressKey ("Escape");
+        ASSERT_TRUE (settle (closed));
+    }
+
+    void eachOpeningIsAtItsSizeAndPlace()
+    {
+        const int aboutHeight = AboutView::heightFor ((int) acknowledgements().size(), false);
+        for (int round = 0; round < 5; ++round)
+        {
+            SCOPED_TRACE ("round " + std::to_string (round));
+            AboutWindow::show();
+            ASSERT_NE (AboutWindow::instance, nullptr);
+            expectShownOnceCentred (*AboutWindow::instance, AboutView::width, aboutHeight);
+            if (HasFatalFailure())
+                return;
+
+            juce::Component::SafePointer<juce::DialogWindow> licence (AboutView::showLicence (
+                acknowledgements()[(size_t) round % acknowledgements().size()], AboutWindow::instance.get()));
+            ASSERT_NE (licence, nullptr);
+            expectShownOnceCentred (*licence, 560, 460);
+            if (HasFatalFailure())
+                return;
+
+            pressEscapeIn (*licence, [&licence] { return licence == nullptr; });
+            pressEscapeIn (*AboutWindow::instance, [] { return AboutWindow::instance == nullptr; });
+            if (HasFatalFailure())
+                return;
+        }
+    }
+
+    const bool withWindowManager;
+    std::unique_ptr<test::WindowManager> manager;
+    WindowMaps maps;
+    test::TempFolder temp;
+    std::unique_ptr<test::ScopedEnvironmentVariable> library;
+    std::unique_ptr<MainWindow> mainWindow;
+};
+
+struct AboutAndLicenceWindows : TopLevelWindows
+{
+    AboutAndLicenceWindows()
+        : TopLevelWindows (false)
+    {
+    }
+};
+
+/** The same under a window manager, which frames and places the windows in its own time. */
+struct AboutAndLicenceWindowsUnderOpenbox : TopLevelWindows
+{
+    AboutAndLicenceWindowsUnderOpenbox()
+        : TopLevelWindows (true)
+    {
+    }
+};
+
+TEST_F (AboutAndLicenceWindows, EachOpeningIsAtItsSizeAndPlace)
+{
+    eachOpeningIsAtItsSizeAndPlace();
+}
+
+// A window manager puts a new window into a frame that starts out in the display's corner, and
+// moves the frame to the window's place after. JUCE read the window's place in between, and its
+// first paint of the window sent that passing place out as the window's own. The test moves the
+// window there and back as the window manager does, and the paint comes between the two reads.
+TEST_F (AboutAndLicenceWindows, APlaceReadBackWhileTheWindowIsFramedIsNotSentOut)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<juce::ResizableWindow*()> open;
+    };
+    const Row rows[] = {
+        { "about window",
+            []
+            {
+                AboutWindow::show();
+                return AboutWindow::instance.get();
+            } },
+        { "licence window", [] { return AboutView::showLicence (acknowledgements().front()); } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        juce::Component::SafePointer<juce::ResizableWindow> window (row.open());
+        ASSERT_NE (window, nullptr);
+        const auto handle = nativeWindow (*window);
+        const auto place = window->getBounds();
+
+        XMoveWindow (maps.display, handle, 0, 0);
+        XSync (maps.display, False);
+        readWindowEvents();
+        ASSERT_EQ (window->getBounds().getPosition().toString(), "0, 0") << "the program read the passing place";
+        XMoveWindow (maps.display, handle, place.getX(), place.getY());
+        XSync (maps.display, False);
+        window->getPeer()->performAnyPendingRepaintsNow();
+        syncWithServer();
+
+        EXPECT_EQ (maps.screenBoundsOf (handle).toString(), place.toString());
+        EXPECT_EQ (window->getBounds().toString(), place.toString());
+        window->exitModalState (0);
+        AboutWindow::instance.reset();
+        ASSERT_TRUE (settle ([&window] { return window == nullptr; }));
+    }
+}
+
+// JUCE mapped the about window at its smallest size in the display's corner while it was still
+// being built; openbox framed it there, and the window kept that size and place now and then.
+TEST_F (AboutAndLicenceWindowsUnderOpenbox, EachOpeningIsAtItsSizeAndPlace)
+{
+    eachOpeningIsAtItsSizeAndPlace();
 }
 
 } // namespace

@@ -96,18 +96,23 @@ void XServerTest::SetUp()
 
 void XServerTest::syncWithServer()
 {
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     // Handling one answer can ask for more (the focus handed back), so a few rounds.
     for (int round = 0; round < 4; ++round)
     {
-        {
-            juce::XWindowSystemUtilities::ScopedXLock lock;
-            XSync (display, False);
-        }
-        // The answers now wait in Xlib's queue, where the message loop does not look for them.
-        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (ConnectionNumber (display));
+        readWindowEvents();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
+}
+
+void XServerTest::readWindowEvents()
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        XSync (display, False);
+    }
+    // The answers now wait in Xlib's queue, where the message loop does not look for them.
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (ConnectionNumber (display));
 }
 
 void XServerTest::pressKey (const char* keyName)

@@ -22,6 +22,10 @@ struct XServerTest : ::testing::Test
         answers (focus moves among them), as it has long before a user's next key. */
     static void syncWithServer();
 
+    /** Has the X server answer every request the program made so far and the program handle the
+        window system's events that reached it, and nothing else: no timers, no paints. */
+    static void readWindowEvents();
+
     /** Presses and releases a key on the X server (XTEST) as a keyboard does: the server sends it
         to the window with its input focus, and the program reads it there. `keyName` is an X key
         name ("v", "Escape", "question"); Shift is held for a key that needs it. Returns once the

@@ -37,9 +37,10 @@ void awaitWindowFrame (juce::Component& component);
 
 /** Puts `window`, built off the desktop with its content and size set, onto the desktop, gives
     it the variant last set, centres it with its frame on the main display, shows it and paints
-    it. It is mapped once, there and at that size: JUCE maps a window on the desktop each time it rebuilds
-    it for a setting (the native title bar, resizability), and the window manager framed the
-    first one in the display's corner at the smallest size, which JUCE read back as its bounds. */
+    it. It is mapped once, there and at that size: JUCE maps a window on the desktop each time it
+    rebuilds it for a setting (the native title bar, resizability), and the window manager framed
+    the first one in the display's corner at the smallest size, which JUCE read back as its
+    bounds. */
 void showCentred (juce::TopLevelWindow& window);
 
 /** The window that owns the compositing manager's selection (_NET_WM_CM_S<n> of the default

@@ -1,11 +1,8 @@
 #include "app/AboutView.h"
 #include "app/AboutWindow.h"
-#include "app/MainWindow.h"
 #include "look/Theme.h"
-#include "tests/app/XServerTest.h"
+#include "tests/app/MainWindowOnServer.h"
 #include "tests/support/GuiTesting.h"
-#include "tests/support/ScopedEnvironmentVariable.h"
-#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -313,51 +310,25 @@ private:
 
 /** The about and licence windows opened and closed again and again over the main window, as a
     user does from the menu, on the test's X server. */
-struct TopLevelWindows : test::XServerTest
+struct TopLevelWindows : test::MainWindowOnServer
 {
-    explicit TopLevelWindows (bool underOpenbox)
-        : withWindowManager (underOpenbox)
-    {
-    }
+    using MainWindowOnServer::MainWindowOnServer;
 
     void SetUp() override
     {
-        XServerTest::SetUp();
-        if (IsSkipped())
-            return;
-        if (withWindowManager)
+        MainWindowOnServer::SetUp();
+        if (! IsSkipped())
         {
-            manager = std::make_unique<test::WindowManager>();
-            if (! manager->running())
-                GTEST_SKIP() << "needs openbox";
+            ASSERT_NE (maps.display, nullptr);
         }
-        ASSERT_NE (maps.display, nullptr);
-        library = std::make_unique<test::ScopedEnvironmentVariable> (
-            "ORVANTHE_LIBRARY_ROOT", temp.path().getFullPathName());
-        mainWindow = std::make_unique<MainWindow> (nullptr);
-        mainWindow->showFirstFrame();
-        // The about window would lose the keys to a main window focused after it.
-        ASSERT_TRUE (settle (
-            [this]
-            {
-                if (! mainWindow->getContentComponent()->hasKeyboardFocus (true))
-                    mainWindow->getContentComponent()->grabKeyboardFocus();
-                return mainWindow->getPeer()->isFocused();
-            }));
     }
 
-    void TearDown() override
-    {
-        AboutWindow::instance.reset();
-        mainWindow.reset();
-    }
-
-    /** Waits until `window` is mapped, then expects it to have been mapped once only, at its
+    /** Waits until `opened` is mapped, then expects it to have been mapped once only, at its
         content's size, centred on the main display with its frame, over the main window, and
         to be there now, for the server and for JUCE. */
-    void expectShownOnceCentred (juce::ResizableWindow& window, int width, int height)
+    void expectShownOnceCentred (juce::ResizableWindow& opened, int width, int height)
     {
-        const auto handle = nativeWindow (window);
+        const auto handle = nativeWindow (opened);
         ASSERT_TRUE (settle (
             [&]
             {
@@ -379,12 +350,12 @@ struct TopLevelWindows : test::XServerTest
         EXPECT_EQ (maps.mapsOf (handle).joinIntoString ("; "), outside.toString())
             << "mapped once, at its own size and place";
         EXPECT_EQ (maps.screenBoundsOf (handle).toString(), inside.toString()) << "where it is now";
-        EXPECT_EQ (window.getBounds().toString(), inside.toString()) << "where JUCE takes it to be";
+        EXPECT_EQ (opened.getBounds().toString(), inside.toString()) << "where JUCE takes it to be";
         EXPECT_EQ (
-            window.getContentComponent()->getBounds().toString(), juce::Rectangle<int> (width, height).toString());
+            opened.getContentComponent()->getBounds().toString(), juce::Rectangle<int> (width, height).toString());
 
-        const auto mainFrame = mainWindow->getPeer()->getFrameSizeIfPresent();
-        const auto mainOutside = mainFrame ? mainFrame->addedTo (mainWindow->getBounds()) : mainWindow->getBounds();
+        const auto mainFrame = window->getPeer()->getFrameSizeIfPresent();
+        const auto mainOutside = mainFrame ? mainFrame->addedTo (window->getBounds()) : window->getBounds();
         EXPECT_TRUE (mainOutside.contains (outside)) << "over the main window " << mainOutside.toString();
     }
 
@@ -422,12 +393,7 @@ struct TopLevelWindows : test::XServerTest
         }
     }
 
-    const bool withWindowManager;
-    std::unique_ptr<test::WindowManager> manager;
     WindowMaps maps;
-    test::TempFolder temp;
-    std::unique_ptr<test::ScopedEnvironmentVariable> library;
-    std::unique_ptr<MainWindow> mainWindow;
 };
 
 struct AboutAndLicenceWindows : TopLevelWindows
@@ -475,25 +441,25 @@ TEST_F (AboutAndLicenceWindows, APlaceReadBackWhileTheWindowIsFramedIsNotSentOut
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
-        juce::Component::SafePointer<juce::ResizableWindow> window (row.open());
-        ASSERT_NE (window, nullptr);
-        const auto handle = nativeWindow (*window);
-        const auto place = window->getBounds();
+        juce::Component::SafePointer<juce::ResizableWindow> opened (row.open());
+        ASSERT_NE (opened, nullptr);
+        const auto handle = nativeWindow (*opened);
+        const auto place = opened->getBounds();
 
         XMoveWindow (maps.display, handle, 0, 0);
         XSync (maps.display, False);
         readWindowEvents();
-        ASSERT_EQ (window->getBounds().getPosition().toString(), "0, 0") << "the program read the passing place";
+        ASSERT_EQ (opened->getBounds().getPosition().toString(), "0, 0") << "the program read the passing place";
         XMoveWindow (maps.display, handle, place.getX(), place.getY());
         XSync (maps.display, False);
-        window->getPeer()->performAnyPendingRepaintsNow();
+        opened->getPeer()->performAnyPendingRepaintsNow();
         syncWithServer();
 
         EXPECT_EQ (maps.screenBoundsOf (handle).toString(), place.toString());
-        EXPECT_EQ (window->getBounds().toString(), place.toString());
-        window->exitModalState (0);
+        EXPECT_EQ (opened->getBounds().toString(), place.toString());
+        opened->exitModalState (0);
         AboutWindow::instance.reset();
-        ASSERT_TRUE (settle ([&window] { return window == nullptr; }));
+        ASSERT_TRUE (settle ([&opened] { return opened == nullptr; }));
     }
 }
 

@@ -2,10 +2,7 @@
 #include "app/AboutWindow.h"
 #include "app/Acknowledgements.h"
 #include "app/MainComponent.h"
-#include "app/MainWindow.h"
-#include "tests/app/XServerTest.h"
-#include "tests/support/ScopedEnvironmentVariable.h"
-#include "tests/support/TestFiles.h"
+#include "tests/app/MainWindowOnServer.h"
 
 #include <gtest/gtest.h>
 
@@ -20,45 +17,9 @@ namespace
 
 /** The real window on the test's X server, with keys pressed on the server as a keyboard does:
     they reach the window only through the X connection, in the order they were typed. */
-struct KeysOnTheWindow : test::XServerTest
+struct KeysOnTheWindow : test::MainWindowOnServer
 {
-    explicit KeysOnTheWindow (bool underOpenbox)
-        : withWindowManager (underOpenbox)
-    {
-    }
-
-    void SetUp() override
-    {
-        XServerTest::SetUp();
-        if (IsSkipped())
-            return;
-        if (withWindowManager)
-        {
-            manager = std::make_unique<test::WindowManager>();
-            if (! manager->running())
-                GTEST_SKIP() << "needs openbox";
-        }
-        library = std::make_unique<test::ScopedEnvironmentVariable> (
-            "ORVANTHE_LIBRARY_ROOT", temp.path().getFullPathName());
-        window = std::make_unique<MainWindow> (nullptr);
-        window->showFirstFrame();
-        // The X server takes a focus request only once the window is mapped; a window manager
-        // gives the new window the focus itself.
-        ASSERT_TRUE (waitFor (
-            [this]
-            {
-                if (! main().hasKeyboardFocus (false))
-                    main().grabKeyboardFocus();
-                return main().hasKeyboardFocus (false) && window->getPeer()->isFocused();
-            }));
-    }
-
-    void TearDown() override
-    {
-        AboutWindow::instance.reset();
-        window.reset();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
+    using MainWindowOnServer::MainWindowOnServer;
 
     MainComponent& main() const { return window->mainComponent(); }
     PlayerModel& model() const { return main().playerModel(); }
@@ -81,14 +42,6 @@ struct KeysOnTheWindow : test::XServerTest
         peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
             juce::ModifierKeys::currentModifiers.withoutMouseButtons(), juce::MouseInputSource::defaultPressure,
             juce::MouseInputSource::defaultOrientation, time + 1);
-    }
-
-    /** Runs the message loop until the condition holds; the bound only catches a hang. */
-    static bool waitFor (const std::function<bool()>& condition, int milliseconds = 10000)
-    {
-        for (int i = 0; i < milliseconds / 10 && ! condition(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        return condition();
     }
 
     /** Runs the message loop through the first display refresh of the window at which `at` holds,
@@ -335,12 +288,6 @@ struct KeysOnTheWindow : test::XServerTest
             << "Return should add the file";
         EXPECT_TRUE (waitFor ([this] { return keysAreBack(); }));
     }
-
-    const bool withWindowManager;
-    std::unique_ptr<test::WindowManager> manager;
-    test::TempFolder temp;
-    std::unique_ptr<test::ScopedEnvironmentVariable> library;
-    std::unique_ptr<MainWindow> window;
 };
 
 struct KeysAfterSheets : KeysOnTheWindow

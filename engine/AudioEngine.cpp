@@ -12,7 +12,6 @@ namespace orvanthe
 
 namespace
 {
-constexpr double queueAheadSeconds = 0.5;
 // Kept of the queue when the speed or pitch changes while playing: enough for the producer to
 // prime the stretcher and queue the first block at the new setting.
 constexpr double keptOnChangeSeconds = 0.1;

@@ -166,6 +166,8 @@ private:
     // Queued while paused: two blocks at the usual rates, so that a device opened by Play, which
     // takes several periods at once, still leaves the producer a block's time for the next one.
     static constexpr double prerollSeconds = 0.15;
+    // Queued while playing.
+    static constexpr double queueAheadSeconds = 0.5;
     static constexpr int maxBlockFrames = 4096;
     static constexpr int maxInputBlockFrames = 8256;
     static constexpr int deviceBufferFrames = 32832;

@@ -307,8 +307,10 @@ TEST_P (AudioEngineSpeedChangeTest, KeepsThePositionAndPlaysNoSourceOutOfOrder)
     {
         if (i == blocks / 2)
         {
-            // Let the producer run ahead, so that much is queued when the change comes.
-            test::dispatchUntil ([] { return false; }, 60);
+            // The producer thread runs ahead, so that much is queued when the change comes; as
+            // far as it goes, so that the stretcher's state before the change (which its output
+            // after a restart still depends on) is the same in every run.
+            ASSERT_TRUE (test::dispatchUntil ([this] { return AudioEngineProbe::queueFilled (engine); }));
             const double before = engine.position();
             engine.setSpeed (to);
             EXPECT_NEAR (engine.position(), before, 0.06);

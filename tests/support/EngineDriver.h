@@ -60,6 +60,14 @@ struct AudioEngineProbe
             || engine.writePos - engine.readPos >= (juce::int64) (engine.sourceRate * AudioEngine::prerollSeconds);
     }
 
+    /** Whether the queue holds what the producer queues ahead while playing, or the end. */
+    static bool queueFilled (AudioEngine& engine)
+    {
+        const juce::SpinLock::ScopedLockType sl (engine.lock);
+        return engine.ended
+            || engine.writePos - engine.readPos >= (juce::int64) (engine.sourceRate * AudioEngine::queueAheadSeconds);
+    }
+
     static bool endQueued (AudioEngine& engine)
     {
         const juce::SpinLock::ScopedLockType sl (engine.lock);

@@ -346,9 +346,10 @@ TEST_F (AudioEngineThreadTest, LoadAndDestructionWaitForAStalledRead)
     }
 }
 
-/** Plays the engine and, the first time the producer thread has written a block into the ring
-    for which `when` holds and not yet published it (where a preempted producer sits), makes
-    `change` on this thread, the message thread, before the producer goes on. */
+/** Plays the engine, its pre-roll queued, and, the first time the producer thread has written a
+    block into the ring for which `when` holds and not yet published it (where a preempted producer
+    sits), makes `change` on this thread, the message thread, before the producer goes on. Nothing
+    here waits for the producer's mutex, which the producer holds at the gate. */
 bool changeBeforeABlockIsPublished (AudioEngine& engine, test::EngineDriver& driver, std::function<bool()> when,
                                     const std::function<void()>& change)
 {
@@ -359,7 +360,8 @@ bool changeBeforeABlockIsPublished (AudioEngine& engine, test::EngineDriver& dri
         if (std::this_thread::get_id() != testThread && when() && armed.exchange (false))
             gate.pass();
     });
-    driver.start();
+    engine.play();
+    engine.audioDeviceAboutToStart (&driver.device);
     const bool reached = gate.waitUntilReached();
     if (reached)
         change();

@@ -2,6 +2,7 @@
 #include "app/AboutWindow.h"
 #include "look/Theme.h"
 #include "tests/app/MainWindowOnServer.h"
+#include "tests/support/EngineDriver.h"
 #include "tests/support/GuiTesting.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +18,6 @@ namespace orvanthe
 {
 namespace
 {
-
-/** Dispatches messages until `done` holds; the bound of ten seconds only catches a hang. */
-template <typename Condition>
-bool settle (Condition done)
-{
-    for (int i = 0; i < 1000 && ! done(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return done();
-}
 
 template <typename Type>
 std::vector<Type*> childrenOfType (juce::Component& parent)
@@ -176,7 +168,7 @@ TEST_F (AboutWindowTest, ALicenceIsShownWholeReadOnlyAndDoneClosesOnlyIt)
     ASSERT_EQ (buttons.size(), 1u);
     EXPECT_EQ (buttons[0]->text, "Done");
     buttons[0]->onClick();
-    EXPECT_TRUE (settle ([&] { return dialog == nullptr; })) << "the dialog is destroyed once dismissed";
+    EXPECT_TRUE (test::dispatchUntil ([&] { return dialog == nullptr; })) << "the dialog is destroyed once dismissed";
     EXPECT_NE (AboutWindow::instance, nullptr);
     EXPECT_TRUE (AboutWindow::instance->isVisible());
 }
@@ -199,7 +191,7 @@ TEST_F (AboutWindowTest, ClickingARowTakesItsTooltipDownBeforeTheLicenceOpens)
             licence = dialog;
     ASSERT_NE (licence, nullptr);
     licence->exitModalState (0);
-    EXPECT_TRUE (settle ([&] { return licence == nullptr; }));
+    EXPECT_TRUE (test::dispatchUntil ([&] { return licence == nullptr; }));
 }
 
 /** The windows on the root as the test's own connection sees them, as another program would:
@@ -329,7 +321,7 @@ struct TopLevelWindows : test::MainWindowOnServer
     void expectShownOnceCentred (juce::ResizableWindow& opened, int width, int height)
     {
         const auto handle = nativeWindow (opened);
-        ASSERT_TRUE (settle (
+        ASSERT_TRUE (waitFor (
             [&]
             {
                 maps.read();
@@ -362,9 +354,9 @@ struct TopLevelWindows : test::MainWindowOnServer
     /** Escape, once `window` has the keys; then waits until `closed` holds. */
     void pressEscapeIn (juce::Component& window, const std::function<bool()>& closed)
     {
-        ASSERT_TRUE (settle ([&window] { return window.getPeer()->isFocused(); })) << "the window has the keys";
+        ASSERT_TRUE (waitFor ([&window] { return window.getPeer()->isFocused(); })) << "the window has the keys";
         pressKey ("Escape");
-        ASSERT_TRUE (settle (closed));
+        ASSERT_TRUE (waitFor (closed));
     }
 
     void eachOpeningIsAtItsSizeAndPlace()
@@ -459,7 +451,7 @@ TEST_F (AboutAndLicenceWindows, APlaceReadBackWhileTheWindowIsFramedIsNotSentOut
         EXPECT_EQ (opened->getBounds().toString(), place.toString());
         opened->exitModalState (0);
         AboutWindow::instance.reset();
-        ASSERT_TRUE (settle ([&opened] { return opened == nullptr; }));
+        ASSERT_TRUE (waitFor ([&opened] { return opened == nullptr; }));
     }
 }
 

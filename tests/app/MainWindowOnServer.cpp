@@ -2,6 +2,7 @@
 
 #include "app/AboutWindow.h"
 #include "app/MainComponent.h"
+#include "tests/support/EngineDriver.h"
 
 namespace orvanthe::test
 {
@@ -46,9 +47,7 @@ void MainWindowOnServer::TearDown()
 
 bool MainWindowOnServer::waitFor (const std::function<bool()>& condition, int milliseconds)
 {
-    for (int i = 0; i < milliseconds / 10 && ! condition(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return condition();
+    return dispatchUntil (condition, milliseconds);
 }
 
 } // namespace orvanthe::test

@@ -53,25 +53,23 @@ struct AudioEngineProbe
     }
 
     /** Whether the pre-roll, or the end, is queued. */
-    static bool prerollQueued (AudioEngine& engine)
-    {
-        const juce::SpinLock::ScopedLockType sl (engine.lock);
-        return engine.ended
-            || engine.writePos - engine.readPos >= (juce::int64) (engine.sourceRate * AudioEngine::prerollSeconds);
-    }
+    static bool prerollQueued (AudioEngine& engine) { return queuedFor (engine, AudioEngine::prerollSeconds); }
 
     /** Whether the queue holds what the producer queues ahead while playing, or the end. */
-    static bool queueFilled (AudioEngine& engine)
-    {
-        const juce::SpinLock::ScopedLockType sl (engine.lock);
-        return engine.ended
-            || engine.writePos - engine.readPos >= (juce::int64) (engine.sourceRate * AudioEngine::queueAheadSeconds);
-    }
+    static bool queueFilled (AudioEngine& engine) { return queuedFor (engine, AudioEngine::queueAheadSeconds); }
 
     static bool endQueued (AudioEngine& engine)
     {
         const juce::SpinLock::ScopedLockType sl (engine.lock);
         return engine.ended;
+    }
+
+private:
+    /** Whether `seconds` of the track, or its end, are queued. */
+    static bool queuedFor (AudioEngine& engine, double seconds)
+    {
+        const juce::SpinLock::ScopedLockType sl (engine.lock);
+        return engine.ended || engine.writePos - engine.readPos >= (juce::int64) (engine.sourceRate * seconds);
     }
 };
 

@@ -217,6 +217,11 @@ void WaveformPanel::refreshTitle()
 
 void WaveformPanel::refreshCheatSheet()
 {
+    // Escape takes the call-out down within the key; a "?" before this refresh sets the flag
+    // again, and wants a call-out that shows.
+    if (cheatSheet != nullptr && (cheatSheet->box == nullptr || ! cheatSheet->box->isVisible()))
+        cheatSheet.reset();
+
     if (model.cheatSheetOpen && cheatSheet == nullptr && cheatSheetContent)
     {
         auto holder = std::make_unique<SheetHolder> (model, cheatSheetContent (model.stopPausesInPlace));

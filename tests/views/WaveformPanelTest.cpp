@@ -263,6 +263,21 @@ TEST (WaveformPanelTest, CheatSheetCallOutOpensAndClosesWithTheFlag)
         settle();
     EXPECT_EQ (box.getComponent(), nullptr);
     EXPECT_FALSE (f.model().cheatSheetOpen);
+
+    // Escape takes the call-out down within the key and clears the flag; a "?" that comes before
+    // the refresh sets it again, and the refresh shows a call-out, not the one taken down.
+    f.panel->helpButton.onClick();
+    f.panel->refresh();
+    ASSERT_NE (f.panel->cheatSheet, nullptr);
+    auto* const escaped = f.panel->cheatSheet->box.getComponent();
+    escaped->exitModalState (0);
+    escaped->setVisible (false);
+    f.model().setCheatSheetOpen (false);
+    f.panel->helpButton.onClick();
+    f.panel->refresh();
+    ASSERT_NE (f.panel->cheatSheet, nullptr);
+    ASSERT_NE (f.panel->cheatSheet->box.getComponent(), nullptr);
+    EXPECT_TRUE (f.panel->cheatSheet->box->isVisible()) << "the \"?\" after Escape showed nothing";
 }
 
 } // namespace

@@ -151,6 +151,7 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
         request = fresh;
         devicePlaying = false;
         ended = false;
+        endPending = false;
         pausedPosition = start;
         biquadStates.swap (newStates);
         interpolators.swap (newInterpolators);
@@ -204,6 +205,7 @@ void AudioEngine::clearTrack()
         request = {};
         devicePlaying = false;
         ended = false;
+        endPending = false;
         pausedPosition = 0.0;
     }
 }
@@ -311,10 +313,17 @@ void AudioEngine::seekTo (double seconds)
     restartAt (seconds);
     playing = false;
 
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        // The end found before the seek belongs to the playback the seek replaced.
+        endPending = false;
+    }
+
+    // The queue was dropped: the producer makes it again, also when Play cannot start the device.
+    wakeProducer();
+
     if (wasPlaying)
         play();
-    else
-        wakeProducer();
 }
 
 void AudioEngine::restartAt (double seconds)
@@ -594,6 +603,7 @@ void AudioEngine::checkEnded()
 
         devicePlaying = false;
         pausedPosition = durationSeconds;
+        endPending = true;
     }
 
     juce::MessageManager::callAsync ([weak = std::weak_ptr<AudioEngine*> (self)]
@@ -605,6 +615,17 @@ void AudioEngine::checkEnded()
 
 void AudioEngine::reportEnded()
 {
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+
+        // A seek or a load since withdrew the end; a Play since runs the device again until the
+        // producer finds the end once more, and reports it then.
+        if (! endPending || devicePlaying)
+            return;
+
+        endPending = false;
+    }
+
     playing = false;
 
     if (onEnded)

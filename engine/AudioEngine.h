@@ -46,8 +46,8 @@ namespace orvanthe
       blocks). Only the producer takes it, and load and unload once they have stopped the
       producer (tests also take it to produce on their own thread or to hold the producer off);
     - `lock` guards everything shared: the ring, its positions, the stamps, `generation` and the
-      `request` that goes with it, `devicePlaying`, the end, `pausedPosition`, the matrix, the EQ
-      stages and `resetDsp`.
+      `request` that goes with it, `devicePlaying`, the end and its report, `pausedPosition`, the
+      matrix, the EQ stages and `resetDsp`.
     A seek, a change of speed, pitch or loop drops or cuts the queue, bumps `generation` and
     publishes the new `request` in one hold of `lock`: a block the producer made for an older
     generation is never published, and its next step starts from the request. */
@@ -57,7 +57,8 @@ public:
     AudioEngine();
     ~AudioEngine() override;
 
-    /** Called on the message thread when playback reached the end of the track. Set once. */
+    /** Called on the message thread when playback reached the end of the track, unless a seek or
+        a load came after it. Set once. */
     std::function<void()> onEnded;
     /** Called on the message thread after a device change was handled. Set once. */
     std::function<void()> onConfigurationChanged;
@@ -269,6 +270,8 @@ private:
     bool devicePlaying = false;
     bool ended = false;
     juce::int64 endWritePos = 0;
+    // The producer found the end and its report has not run yet; a seek or a load withdraws it.
+    bool endPending = false;
     double pausedPosition = 0.0;
     std::array<double, 2> matrixLeft { 1.0, 0.0 }, matrixRight { 0.0, 1.0 };
     std::array<Stage, 5> stages;

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <tuple>
 
 namespace orvanthe
@@ -273,6 +276,124 @@ TEST_F (AudioEngineTest, EndIsReportedOnceEvenWhenTheSpeedChangesAfterItWasQueue
         }
 
         EXPECT_EQ (test::lastAudibleSample (driver.block (1.0f)[0], 0.0f), -1);
+    }
+}
+
+/** Waits until `done` holds without running the message loop, so that nothing posted runs
+    meanwhile; false after ten seconds. */
+bool waitOffTheMessageLoop (const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    while (! done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    return done();
+}
+
+/** Runs the message loop until everything posted before the call has run. */
+bool deliverPosted()
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return test::dispatchUntil ([delivered] { return delivered->load(); });
+}
+
+// The producer finds the end of the track and posts its report; before the message loop runs
+// it, the user acts. The report speaks only for the playback that reached the end, and whatever
+// came between leaves the engine as it asked.
+TEST_F (AudioEngineTest, TheEndIsReportedOnlyForThePlaybackThatReachedIt)
+{
+    // Shared with the producer thread, which outlives the test's body.
+    const auto asleepAtTheEnd = std::make_shared<std::atomic<int>> (0);
+    AudioEngineProbe::beforeProducerSleeps (engine,
+        [this, asleepAtTheEnd]
+        {
+            if (AudioEngineProbe::endPlayedOut (engine))
+                ++*asleepAtTheEnd;
+        });
+    engine.onEnded = [this] { ++endedCalls; };
+    const auto otherTrack = sineWav (2.0, 440.0);
+    auto& manager = AudioOutput::shared().deviceManager;
+
+    const auto endStands = [this]
+    {
+        EXPECT_FALSE (engine.isPlaying());
+        EXPECT_DOUBLE_EQ (engine.position(), 1.0);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act; // between the end found and the message loop
+        bool reported;
+        std::function<void()> check;
+    };
+
+    const Case cases[] = {
+        { "nothing", [] {}, true, endStands },
+        { "a pause", [this] { engine.pause(); }, true, endStands },
+        { "a speed change", [this] { engine.setSpeed (1.5); }, true, endStands },
+        { "a seek", [this] { engine.seekTo (0.2); }, false,
+            [this]
+            {
+                EXPECT_TRUE (engine.isPlaying());
+                EXPECT_DOUBLE_EQ (engine.position(), 0.2);
+                const auto out = driver.render (4 * block);
+                EXPECT_EQ (frameOf (out[0].front()), (juce::int64) (0.2 * rate));
+                EXPECT_NEAR (engine.position(), 0.2 + 4 * block / rate, 1e-9);
+                engine.pause();
+                EXPECT_EQ (test::lastAudibleSample (driver.block (1.0f)[0], 0.0f), -1) << "the pause left it sounding";
+            } },
+        { "a load", [&] { ASSERT_TRUE (engine.load (otherTrack, 0.5)); }, false,
+            [this]
+            {
+                EXPECT_FALSE (engine.isPlaying());
+                EXPECT_DOUBLE_EQ (engine.position(), 0.5);
+            } },
+        // The device has gone: the seek cannot play, but the producer still queues from there.
+        { "a seek without a device",
+            [&]
+            {
+                manager.closeAudioDevice();
+                engine.seekTo (0.2);
+            },
+            false,
+            [&]
+            {
+                EXPECT_FALSE (engine.isPlaying());
+                EXPECT_DOUBLE_EQ (engine.position(), 0.2);
+                EXPECT_TRUE (test::dispatchUntil ([this] { return AudioEngineProbe::prerollQueued (engine); }))
+                    << "nothing was queued for the seek";
+                manager.restartLastAudioDevice();
+                ASSERT_TRUE (deliverPosted());
+                engine.play();
+                EXPECT_EQ (frameOf (driver.block()[0].front()), (juce::int64) (0.2 * rate));
+            } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        endedCalls = 0;
+        ASSERT_TRUE (engine.load (indexWav (1.0), 0.9));
+        engine.setSpeed (1.0);
+        driver.start();
+        const int atTheEnd = *asleepAtTheEnd;
+        driver.render ((int) (0.2 * rate));
+        // Asleep after finding the end: its report was posted one step before.
+        ASSERT_TRUE (waitOffTheMessageLoop ([&] { return *asleepAtTheEnd > atTheEnd; }));
+
+        c.act();
+        ASSERT_TRUE (deliverPosted());
+        EXPECT_EQ (endedCalls, c.reported ? 1 : 0);
+        c.check();
+
+        if (manager.getCurrentAudioDevice() == nullptr)
+        {
+            manager.restartLastAudioDevice();
+            deliverPosted();
+        }
     }
 }
 

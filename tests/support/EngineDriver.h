@@ -64,6 +64,13 @@ struct AudioEngineProbe
         return engine.ended;
     }
 
+    /** Whether the device has taken the last frame of the track and the producer has found it. */
+    static bool endPlayedOut (AudioEngine& engine)
+    {
+        const juce::SpinLock::ScopedLockType sl (engine.lock);
+        return engine.ended && ! engine.devicePlaying && engine.readPos >= engine.endWritePos;
+    }
+
 private:
     /** Whether `seconds` of the track, or its end, are queued. */
     static bool queuedFor (AudioEngine& engine, double seconds)

@@ -153,6 +153,7 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
         ended = false;
         endPending = false;
         pausedPosition = start;
+        heardFloor = 0.0;
         biquadStates.swap (newStates);
         interpolators.swap (newInterpolators);
         std::swap (readBuffer, newRead);
@@ -207,6 +208,7 @@ void AudioEngine::clearTrack()
         ended = false;
         endPending = false;
         pausedPosition = 0.0;
+        heardFloor = 0.0;
     }
 }
 
@@ -268,7 +270,7 @@ void AudioEngine::pause()
 
     {
         const juce::SpinLock::ScopedLockType sl (lock);
-        pausedPosition = positionLocked();
+        holdPosition();
         devicePlaying = false;
     }
 
@@ -288,18 +290,36 @@ double AudioEngine::position() const
 
 double AudioEngine::positionLocked() const
 {
-    if (! devicePlaying)
+    const double heard = heardRingPos();
+
+    // Until the sound reaches what was heard where the position last stood (a load, a seek, a
+    // pause), it stands there: a seek shows its target at once, and Play goes on from the pause.
+    if (! devicePlaying || heard <= heardFloor)
         return pausedPosition;
 
-    const auto after = std::upper_bound (stamps.begin(), stamps.end(), readPos,
-                                         [] (juce::int64 pos, const Stamp& s) { return pos < s.writePos; });
+    const auto after = std::upper_bound (
+        stamps.begin(), stamps.end(), heard, [] (double pos, const Stamp& s) { return pos < (double) s.writePos; });
 
     if (after == stamps.begin())
         return pausedPosition;
 
     const auto& stamp = *std::prev (after);
-    const double frame = (double) (readPos - stamp.writePos) * stamp.sourcePerOutput + stamp.sourcePos;
+    const double frame = (heard - (double) stamp.writePos) * stamp.sourcePerOutput + stamp.sourcePos;
     return std::min (durationSeconds, frame / sourceRate);
+}
+
+double AudioEngine::heardRingPos() const
+{
+    return (double) readPos - outputLatencySeconds * sourceRate;
+}
+
+void AudioEngine::holdPosition()
+{
+    if (! devicePlaying)
+        return;
+
+    pausedPosition = positionLocked();
+    heardFloor = std::max (heardFloor, heardRingPos());
 }
 
 void AudioEngine::seekTo (double seconds)
@@ -317,6 +337,7 @@ void AudioEngine::seekTo (double seconds)
         const juce::SpinLock::ScopedLockType sl (lock);
         // The end found before the seek belongs to the playback the seek replaced.
         endPending = false;
+        heardFloor = 0.0;
     }
 
     // The queue was dropped: the producer makes it again, also when Play cannot start the device.
@@ -602,7 +623,9 @@ void AudioEngine::checkEnded()
             return;
 
         devicePlaying = false;
+        // The end is what is heard from now on, also when Play runs the device again.
         pausedPosition = durationSeconds;
+        heardFloor = (double) readPos;
         endPending = true;
     }
 

@@ -24,7 +24,7 @@ namespace orvanthe
     the device callback takes from the ring, applies the channel matrix, the five-stage EQ, the
     resampling to the device rate and the volume, and adds the result to the shared output.
     Every queued block carries a stamp that maps ring positions back to track positions, so the
-    position follows what the device has really taken.
+    position follows what the device has really taken, less what its buffer holds unheard.
 
     Paused, the producer queues the first blocks from the play position (the pre-roll), priming
     the stretcher for them, as soon as the position, speed, pitch or loop is set; Play only lets
@@ -46,8 +46,8 @@ namespace orvanthe
       blocks). Only the producer takes it, and load and unload once they have stopped the
       producer (tests also take it to produce on their own thread or to hold the producer off);
     - `lock` guards everything shared: the ring, its positions, the stamps, `generation` and the
-      `request` that goes with it, `devicePlaying`, the end and its report, `pausedPosition`, the
-      matrix, the EQ stages and `resetDsp`.
+      `request` that goes with it, `devicePlaying`, the end and its report, `pausedPosition` and
+      what the position is held at, the device's latency, the matrix, the EQ stages and `resetDsp`.
     A seek, a change of speed, pitch or loop drops or cuts the queue, bumps `generation` and
     publishes the new `request` in one hold of `lock`: a block the producer made for an older
     generation is never published, and its next step starts from the request. */
@@ -83,7 +83,8 @@ public:
     /** While playing; paused, the shared output may rest. [[ message_thread ]] */
     bool needsDevice() const override { return playing; }
 
-    /** Seconds of the track being heard now. [[ message_thread ]] */
+    /** Seconds of the track being heard now: the device's output latency behind what it has
+        taken, never before where playback started or last stood. [[ message_thread ]] */
     double position() const;
 
     /** Moves the play position, dropping everything queued. The setters and seekTo ignore
@@ -109,8 +110,8 @@ public:
                                            float* const* outputs, int numOutputChannels,
                                            int numSamples,
                                            const juce::AudioIODeviceCallbackContext&) override; // [[ audio_thread ]]
-    /** Learns the device rate; may wait for the lock, so never called from inside a callback.
-        [[ any_thread ]] */
+    /** Learns the device's rate and output latency; may wait for the lock, so never called from
+        inside a callback. [[ any_thread ]] */
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
     void audioDeviceStopped() override {}                                 // [[ audio_thread ]]
 
@@ -215,6 +216,11 @@ private:
     double positionLocked() const;                              // `lock` held
     void addStretchStamps (juce::int64 at, int frames);         // both locks held
     void addStamp (const Stamp& stamp);                         // `lock` held
+    // `lock` held:
+    /** The ring position heard now: what the device took, less what its buffer still holds. */
+    double heardRingPos() const;
+    /** Keeps the position heard now as the floor of the position while playing. */
+    void holdPosition();
 
     // Set by load only; read by the other threads after load has published them.
     std::unique_ptr<juce::AudioFormatReader> reader;   // producerMutex
@@ -273,6 +279,11 @@ private:
     // The producer found the end and its report has not run yet; a seek or a load withdraws it.
     bool endPending = false;
     double pausedPosition = 0.0;
+    // The ring position heard at `pausedPosition`: while playing, the position maps no ring
+    // position before it, so it never goes back but round a loop.
+    double heardFloor = 0.0;
+    // What the device's buffer holds ahead of what is heard, as reported by the device.
+    double outputLatencySeconds = 0.0;
     std::array<double, 2> matrixLeft { 1.0, 0.0 }, matrixRight { 0.0, 1.0 };
     std::array<Stage, 5> stages;
     bool eqFlat = true;

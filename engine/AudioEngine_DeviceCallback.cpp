@@ -12,10 +12,15 @@ namespace orvanthe
 
 void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
-    deviceRate.store (device != nullptr ? device->getCurrentSampleRate() : 0.0);
+    const double rate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
+    deviceRate.store (rate);
+    const double latency = rate > 0.0 ? std::max (0, device->getOutputLatencyInSamples()) / rate : 0.0;
 
     // Called outside the real-time callback, so waiting for the lock is fine here.
     const juce::SpinLock::ScopedLockType sl (lock);
+    // Held first: a device with a longer latency would otherwise take the position back.
+    holdPosition();
+    outputLatencySeconds = latency;
     resetDsp = true;
 }
 

@@ -397,6 +397,74 @@ TEST_F (AudioEngineTest, TheEndIsReportedOnlyForThePlaybackThatReachedIt)
     }
 }
 
+// What is heard lags what the device has taken by its output latency: the position takes the
+// latency off, converted at the device's rate and through the track's speed. A seek shows its
+// target at once, a pause keeps the position shown, and a device that starts again with a longer
+// latency, paused or playing, never takes the position back.
+TEST_F (AudioEngineTest, ThePositionIsWhatIsHeardBehindTheDevicesLatency)
+{
+    struct Case
+    {
+        double deviceRate, speed;
+        int latency; // device frames
+    };
+
+    for (const auto c : { Case { rate, 1.0, 2048 }, Case { 48000.0, 1.0, 1536 }, Case { rate, 0.5, 1024 } })
+    {
+        SCOPED_TRACE ("device at " + std::to_string ((int) c.deviceRate) + " Hz, speed " + std::to_string (c.speed));
+        ASSERT_TRUE (engine.load (indexWav (3.0), 0.5));
+        engine.setSpeed (c.speed);
+        test::EngineDriver device (engine, c.deviceRate, block);
+        device.device.outputLatency = c.latency;
+        device.start();
+        EXPECT_DOUBLE_EQ (engine.position(), 0.5);
+
+        // Stretched, the stamps place the start within a frame.
+        const double tolerance = (c.speed == 1.0 ? 1.0e-6 : 2.0) / rate;
+        const auto heardBehind = [&] (int latency)
+        {
+            const double behind = (double) AudioEngineProbe::readPos (engine) - latency * rate / c.deviceRate;
+            return 0.5 + std::max (0.0, behind) * c.speed / rate;
+        };
+
+        for (int i = 0; i < 12; ++i)
+        {
+            device.render (block);
+            EXPECT_NEAR (engine.position(), heardBehind (c.latency), tolerance) << "block " << i;
+        }
+
+        double shown = engine.position();
+        engine.pause();
+        EXPECT_DOUBLE_EQ (engine.position(), shown);
+
+        // The position waits until what it showed is heard again, then follows the new latency.
+        const auto restartsHolding = [&] (int latency)
+        {
+            device.device.outputLatency = latency;
+            engine.audioDeviceAboutToStart (&device.device);
+            EXPECT_DOUBLE_EQ (engine.position(), shown);
+
+            for (int i = 0; i < 16; ++i)
+            {
+                device.render (block);
+                EXPECT_GE (engine.position(), shown) << "block " << i;
+                shown = engine.position();
+            }
+
+            EXPECT_NEAR (engine.position(), heardBehind (latency), tolerance);
+        };
+
+        engine.play();
+        restartsHolding (2 * c.latency);
+        restartsHolding (3 * c.latency);
+
+        engine.seekTo (2.0);
+        EXPECT_DOUBLE_EQ (engine.position(), 2.0);
+        device.render (block);
+        EXPECT_DOUBLE_EQ (engine.position(), 2.0) << "the device's buffer held what came before the seek";
+    }
+}
+
 struct SpeedChange
 {
     double from, to;

@@ -29,8 +29,11 @@ public:
     int getCurrentBitDepth() override { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return 3; }
     juce::BigInteger getActiveInputChannels() const override { return 0; }
-    int getOutputLatencyInSamples() override { return 0; }
+    int getOutputLatencyInSamples() override { return outputLatency; }
     int getInputLatencyInSamples() override { return 0; }
+
+    /** What the device reports its buffer to hold ahead of what is heard, in frames. */
+    int outputLatency = 0;
 
 private:
     double rate;

@@ -577,11 +577,23 @@ juce::uint64 AudioEngine::takeRequest()
         currentGeneration = taken;
         readCursor = current.readFrom;
         inputCarry = 0.0;
+        blockFrames = firstBlockFrames();
         primed = false;
         flushing = false;
     }
 
     return taken;
+}
+
+int AudioEngine::firstBlockFrames() const
+{
+    const int period = devicePeriod.load();
+    const double rate = deviceRate.load();
+
+    if (period <= 0 || rate <= 0.0)
+        return maxBlockFrames;
+
+    return juce::jlimit (1, maxBlockFrames, (int) std::ceil (period * sourceRate / rate));
 }
 
 void AudioEngine::checkEnded()
@@ -741,7 +753,7 @@ bool AudioEngine::produceBlock()
 
         if (bypass)
         {
-            const int n = (int) std::min<juce::int64> (remaining, maxBlockFrames);
+            const int n = (int) std::min<juce::int64> (remaining, blockFrames);
 
             if (! readLinear (start, n, inBlock))
                 return false;
@@ -754,7 +766,7 @@ bool AudioEngine::produceBlock()
         }
         else
         {
-            const double wanted = maxBlockFrames * rate + inputCarry;
+            const double wanted = blockFrames * rate + inputCarry;
             const int whole = (int) wanted;
             int inputFrames = std::min (maxInputFrames, whole);
 
@@ -772,7 +784,7 @@ bool AudioEngine::produceBlock()
                 return false;
 
             const int out = std::max (1, (int) std::round (inputFrames / rate));
-            const int n = std::min (out, maxBlockFrames);
+            const int n = std::min (out, blockFrames);
             sstretch_process (stretcher, inBlock.getArrayOfReadPointers(), inputFrames,
                               outBlock.getArrayOfWritePointers(), n);
             readCursor += inputFrames;
@@ -838,6 +850,7 @@ bool AudioEngine::produceBlock()
         addStretchStamps (writePos, queued);
 
     writePos += queued;
+    blockFrames = std::min (2 * blockFrames, maxBlockFrames);
 
     if (finished)
     {

@@ -13,6 +13,7 @@ namespace orvanthe
 void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
     deviceRate.store (device != nullptr ? device->getCurrentSampleRate() : 0.0);
+    devicePeriod.store (device != nullptr ? device->getCurrentBufferSizeSamples() : 0);
 
     // Called outside the real-time callback, so waiting for the lock is fine here.
     const juce::SpinLock::ScopedLockType sl (lock);

@@ -607,11 +607,23 @@ juce::uint64 AudioEngine::takeRequest()
         currentGeneration = taken;
         readCursor = current.readFrom;
         inputCarry = 0.0;
+        blockFrames = firstBlockFrames();
         primed = false;
         flushing = false;
     }
 
     return taken;
+}
+
+int AudioEngine::firstBlockFrames() const
+{
+    const int period = devicePeriod.load();
+    const double rate = deviceRate.load();
+
+    if (period <= 0 || rate <= 0.0)
+        return maxBlockFrames;
+
+    return juce::jlimit (1, maxBlockFrames, (int) std::ceil (period * sourceRate / rate));
 }
 
 void AudioEngine::checkEnded()
@@ -785,7 +797,7 @@ bool AudioEngine::produceBlock()
 
         if (bypass)
         {
-            const int n = (int) std::min<juce::int64> (remaining, maxBlockFrames);
+            const int n = (int) std::min<juce::int64> (remaining, blockFrames);
 
             if (! readLinear (start, n, inBlock))
                 return false;
@@ -798,7 +810,7 @@ bool AudioEngine::produceBlock()
         }
         else
         {
-            const double wanted = maxBlockFrames * rate + inputCarry;
+            const double wanted = blockFrames * rate + inputCarry;
             const int whole = (int) wanted;
             int inputFrames = std::min (maxInputFrames, whole);
 
@@ -816,7 +828,7 @@ bool AudioEngine::produceBlock()
                 return false;
 
             const int out = std::max (1, (int) std::round (inputFrames / rate));
-            const int n = std::min (out, maxBlockFrames);
+            const int n = std::min (out, blockFrames);
             sstretch_process (stretcher, inBlock.getArrayOfReadPointers(), inputFrames,
                               outBlock.getArrayOfWritePointers(), n);
             readCursor += inputFrames;
@@ -882,6 +894,7 @@ bool AudioEngine::produceBlock()
         addStretchStamps (writePos, queued);
 
     writePos += queued;
+    blockFrames = std::min (2 * blockFrames, maxBlockFrames);
 
     if (finished)
     {

@@ -191,6 +191,8 @@ private:
     void produceUntil (juce::int64 queuedTarget);
     /** Restarts from the request when its generation is new; returns the generation. */
     juce::uint64 takeRequest();
+    /** One device period in track frames, or maxBlockFrames before a device has started. */
+    int firstBlockFrames() const;
     bool isBypass() const;
     bool needsPriming() const;
     void prime();
@@ -250,6 +252,10 @@ private:
     double appliedPitchCents = 0.0; // the stretcher's transposition
     juce::int64 readCursor = 0;
     double inputCarry = 0.0;
+    // Output frames of the next block. After a restart the device waits for the first block: it
+    // is one device period, made in a fraction of one, and each block after it is twice as long,
+    // up to maxBlockFrames, so that every block is ready before the device has played the last.
+    int blockFrames = maxBlockFrames;
     bool bypassing = true;
     bool primed = false;
     bool flushing = false;
@@ -306,6 +312,7 @@ private:
     std::function<void()> beforeProducerSleeps;
 
     std::atomic<double> deviceRate { 0.0 };
+    std::atomic<int> devicePeriod { 0 }; // the running device's frames per callback, 0 until known
     bool callbackRegistered = false;                   // message thread
     // The device the last change message found open, kept while none is (a rest): the same
     // device opened again needs nothing set up. Message thread.

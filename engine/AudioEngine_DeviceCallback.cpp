@@ -14,6 +14,7 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
     const double rate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
     deviceRate.store (rate);
+    devicePeriod.store (device != nullptr ? device->getCurrentBufferSizeSamples() : 0);
     const double latency = rate > 0.0 ? std::max (0, device->getOutputLatencyInSamples()) / rate : 0.0;
 
     // Called outside the real-time callback, so waiting for the lock is fine here.

@@ -14,6 +14,12 @@
 // itself up again after Play, and the load average; after a rest also the median time the closing
 // of the device held the message thread.
 //
+// `seekWhilePlaying` times a seek made while the track plays, as an arrow key or a click in the
+// waveform makes it, to the first sample of the new position. The track's last seconds are the same
+// tone 14 dB softer: each round plays there, then seeks into the loud part, so that the first loud
+// sample is the first new one. Besides the time, it notes the longest silence in between (the
+// hole after the old sound), optionally with busy processes on the bench's cores.
+//
 // Wall clock, no reference side: the figure is a latency. Run alone, one bench at a time.
 
 #include "bench/Interleaved.h"
@@ -24,11 +30,14 @@
 #include "tests/support/TestFiles.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -44,6 +53,11 @@ using bench::SinkMonitor;
 using Clock = SinkMonitor::Clock;
 
 constexpr double trackSeconds = 60.0;
+// From here on the tone is soft: loud enough to sound, never loud enough to count as the sound
+// after a seek.
+constexpr double softFrom = 52.0;
+constexpr float loudLevel = 0.5f, softLevel = 0.1f;
+constexpr double sourceRate = 44100.0;
 
 /** A minute of steady tone (so that every position sounds at once) and an engine that has loaded
     it, on the run's sound server. Built once per run. */
@@ -59,7 +73,12 @@ struct Setup
     {
         if (failure.isNotEmpty())
             return;
-        test::writeSineWav (track, 44100.0, 2, trackSeconds, 440.0, 0.5f);
+        test::writeWav (track, sourceRate, 2, (juce::int64) (trackSeconds * sourceRate),
+            [] (int, juce::int64 frame)
+            {
+                const double t = (double) frame / sourceRate;
+                return (t < softFrom ? loudLevel : softLevel) * (float) std::sin (2.0 * M_PI * 440.0 * t);
+            });
         if (! engine.load (track, 0.0))
             failure = "the engine could not load the track";
     }
@@ -91,6 +110,11 @@ void waitOnMessageLoop (const std::function<bool()>& done, int timeoutMs)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
 }
 
+double nextPosition (double position)
+{
+    return position > softFrom - 2.0 ? 5.0 : position + 1.37;
+}
+
 /** Arguments: speed in percent, transposition in cents. */
 void measureFirstSound (benchmark::State& state, bool rested)
 {
@@ -107,7 +131,7 @@ void measureFirstSound (benchmark::State& state, bool rested)
     int reconfigured = 0;
     s.engine.onConfigurationChanged = [&reconfigured] { ++reconfigured; };
 
-    double position = 5.0;
+    double position = 5.0; // in the loud part: below softFrom
     std::vector<double> inPlay; // seconds spent inside play(): the opening after a rest
     std::vector<double> resting; // seconds the closing of the device took
     int gapped = 0, setUpAgain = 0;
@@ -116,7 +140,7 @@ void measureFirstSound (benchmark::State& state, bool rested)
     {
         s.engine.pause();
         waitOnMessageLoop ([&] { return s.monitor.silentFor (0.15); }, 2000);
-        position = position > trackSeconds - 10.0 ? 5.0 : position + 1.37;
+        position = nextPosition (position);
         s.engine.seekTo (position);
         if (rested)
         {
@@ -166,6 +190,89 @@ void firstSoundAfterRest (benchmark::State& state)
     measureFirstSound (state, true);
 }
 
+/** Processes that only spin, together in a session of their own as a build started from a
+    terminal is, on the cores the bench may use. They end with the object. */
+class BusyLoops
+{
+public:
+    explicit BusyLoops (int count)
+    {
+        if (count < 1)
+            return;
+        session = fork();
+        if (session != 0)
+            return;
+        setsid();
+        for (int i = 1; i < count && fork() != 0; ++i)
+            ;
+        for (;;)
+            ;
+    }
+
+    ~BusyLoops()
+    {
+        if (session <= 0)
+            return;
+        kill (-session, SIGKILL);
+        kill (session, SIGKILL); // in case it had not made its session yet
+        waitpid (session, nullptr, 0);
+    }
+
+    BusyLoops (const BusyLoops&) = delete;
+    BusyLoops& operator= (const BusyLoops&) = delete;
+
+private:
+    pid_t session = 0;
+};
+
+/** Arguments: speed in percent, busy processes. */
+void seekWhilePlaying (benchmark::State& state)
+{
+    auto& s = setup();
+    if (s.failure.isNotEmpty())
+    {
+        state.SkipWithError (s.failure.toRawUTF8());
+        return;
+    }
+
+    const BusyLoops busy ((int) state.range (1));
+
+    s.engine.setSpeed ((double) state.range (0) / 100.0);
+    s.engine.setPitchCents (0.0);
+    s.engine.play();
+
+    double position = 5.0;
+    std::vector<double> holes; // seconds of silence between the old sound and the new one
+    // Seconds from seekTo to the first new sample, or a negative number when nothing was heard.
+    const auto round = [&]
+    {
+        s.engine.seekTo (softFrom + 1.0);
+        // Long enough for the seek's own hole and the loud sound before it to have played out.
+        waitOnMessageLoop ([] { return false; }, 300);
+        s.monitor.arm (0.5f * (softLevel + loudLevel));
+        position = nextPosition (position);
+
+        const auto seeked = Clock::now();
+        s.engine.seekTo (position);
+        waitOnMessageLoop ([&] { return s.monitor.heard() != Clock::time_point {}; }, 2000);
+        const auto heard = s.monitor.heard();
+        if (heard == Clock::time_point {})
+            return -1.0;
+        holes.push_back (s.monitor.holeBeforeHeard());
+        return std::chrono::duration<double> (heard - seeked).count();
+    };
+
+    round(); // opens the device on the first row, as the first play of a session does
+    holes.clear();
+    bench::timeRounds (state, round, 2.0);
+    s.engine.pause();
+
+    state.counters["hole_median_ms"] = 1000.0 * median (holes);
+    state.counters["hole_max_ms"] = 1000.0 * (holes.empty() ? 0.0 : *std::max_element (holes.begin(), holes.end()));
+    // Silence between the cycles of the soft tone lasts a few samples: a millisecond is a hole.
+    state.counters["holes"] = (double) std::count_if (holes.begin(), holes.end(), [] (double h) { return h >= 0.001; });
+}
+
 void rows (benchmark::internal::Benchmark* bench)
 {
     bench->ArgNames ({ "speed%", "cents" })
@@ -183,6 +290,12 @@ void rows (benchmark::internal::Benchmark* bench)
 
 BENCHMARK (firstSound)->Apply (rows);
 BENCHMARK (firstSoundAfterRest)->Apply (rows);
+BENCHMARK (seekWhilePlaying)
+    ->ArgNames ({ "speed%", "busy" })
+    ->ArgsProduct ({ { 100, 75, 150 }, { 0, 8 } })
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (40);
 
 } // namespace
 } // namespace orvanthe

@@ -4,9 +4,11 @@
 
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvanthe::bench
@@ -14,7 +16,6 @@ namespace orvanthe::bench
 namespace
 {
 constexpr int fragmentFrames = 96; // 2 ms at the sink's rate
-constexpr float loud = 0.01f; // -40 dB
 std::unique_ptr<SinkMonitor>& sharedInstance()
 {
     static std::unique_ptr<SinkMonitor> instance;
@@ -64,10 +65,13 @@ SinkMonitor::~SinkMonitor()
         pa_simple_free (stream);
 }
 
-void SinkMonitor::arm()
+void SinkMonitor::arm (float level)
 {
     heardAt = Clock::time_point {};
+    hole = 0.0;
     gaps = 0;
+    armedLevel = level;
+    ++arming;
     armed = true;
 }
 
@@ -90,25 +94,50 @@ double SinkMonitor::sinkLatency() const
 void SinkMonitor::run()
 {
     std::vector<float> fragment (fragmentFrames * 2);
+    int armingSeen = 0;
+    // The silence since arming: its longest run so far, and where the current one began.
+    double longest = 0.0;
+    std::optional<Clock::time_point> silentSince;
     while (! stopping)
     {
         if (pa_simple_read (stream, fragment.data(), fragment.size() * sizeof (float), nullptr) < 0)
             return;
         const auto arrived = Clock::now();
         const auto heardBefore = heardAt.load();
-        bool silent = true;
-        for (int i = 0; i < fragmentFrames && silent; ++i)
+        const float level = armedLevel.load();
+        if (const int count = arming.load(); count != armingSeen)
         {
-            if (std::abs (fragment[(size_t) (2 * i)]) < loud && std::abs (fragment[(size_t) (2 * i + 1)]) < loud)
-                continue;
+            armingSeen = count;
+            longest = 0.0;
+            silentSince.reset();
+        }
+        bool silent = true;
+        for (int i = 0; i < fragmentFrames; ++i)
+        {
+            const float peak
+                = std::max (std::abs (fragment[(size_t) (2 * i)]), std::abs (fragment[(size_t) (2 * i + 1)]));
             // The fragment arrived once its last frame was played.
             const auto played = arrived
                 - std::chrono::duration_cast<Clock::duration> (
                     std::chrono::duration<double> ((double) (fragmentFrames - 1 - i) / sinkRate));
+            if (peak < loud)
+            {
+                if (armed && ! silentSince)
+                    silentSince = played;
+                continue;
+            }
             lastLoud = arrived;
             silent = false;
-            if (armed.exchange (false))
+            if (silentSince)
+            {
+                longest = std::max (longest, std::chrono::duration<double> (played - *silentSince).count());
+                silentSince.reset();
+            }
+            if (peak >= level && armed.exchange (false))
+            {
+                hole = longest;
                 heardAt = played;
+            }
         }
         // A steady tone fills every fragment: a silent one after the first sound is a gap in it.
         if (silent && heardBefore != Clock::time_point {}

@@ -15,8 +15,8 @@ namespace orvanthe::bench
 
 /** The sound benches' private PulseAudio server (`PrivatePulseServer`, a 48 kHz null sink as the
     default output), whose null sink it reads through the monitor in fragments of 2 ms on a thread
-    of its own. It notes when the first loud sample (above -40 dB) after `arm` was played, and the
-    silent fragments after it.
+    of its own. It notes when the first loud sample (above -40 dB, or the level `arm` was given)
+    after `arm` was played, the longest silence before it, and the silent fragments after it.
 
     "Played" is when the fragment holding the sample reached this process, less the frames after
     the sample in it: the moment the sink rendered it, give or take the hand-over of a fragment. A
@@ -45,11 +45,15 @@ public:
     /** Why there is no server or monitor, or nothing when both run. */
     const juce::String& failure() const { return why; }
 
-    /** Forgets the last sound; the next loud sample counts. */
-    void arm();
+    /** Forgets the last sound; the next sample above `level` counts. */
+    void arm (float level = loud);
 
-    /** When the first loud sample since `arm` was played, or nothing yet. */
+    /** When the first sample since `arm` above its level was played, or nothing yet. */
     Clock::time_point heard() const { return heardAt.load(); }
+
+    /** The longest run of silence (every sample below -40 dB) between `arm` and `heard`, in
+        seconds: a hole between the sound before and the sound awaited. */
+    double holeBeforeHeard() const { return hole.load(); }
 
     /** Silent fragments within `listenSeconds` of that first sound: gaps in a steady tone. */
     int gapsAfterHeard() const { return gaps.load(); }
@@ -61,6 +65,7 @@ public:
     double sinkLatency() const;
 
     static constexpr double listenSeconds = 0.5;
+    static constexpr float loud = 0.01f; // -40 dB
 
 private:
     test::PrivatePulseServer server { { sinkRate, 2, true } };
@@ -68,7 +73,10 @@ private:
     pa_simple* stream = nullptr;
     std::thread reader;
     std::atomic<bool> stopping { false }, armed { false };
+    std::atomic<float> armedLevel { loud };
+    std::atomic<int> arming { 0 }; // counts the calls to `arm`, so that the reader starts over
     std::atomic<Clock::time_point> heardAt {}, lastLoud {};
+    std::atomic<double> hole { 0.0 };
     std::atomic<int> gaps { 0 };
 
     void run();

@@ -79,6 +79,16 @@ std::vector<juce::int64> framesOf (const std::vector<float>& samples)
     return frames;
 }
 
+float rmsOf (const float* samples, int count)
+{
+    double sum = 0.0;
+
+    for (int i = 0; i < count; ++i)
+        sum += (double) samples[i] * samples[i];
+
+    return (float) std::sqrt (sum / count);
+}
+
 TEST_F (AudioEngineTest, PositionFollowsConsumedFramesAndPauseResumesSeamlessly)
 {
     ASSERT_TRUE (engine.load (indexWav (3.0), 0.5));
@@ -643,6 +653,66 @@ INSTANTIATE_TEST_SUITE_P (Cases, AudioEngineStretchedStartTest,
     ::testing::Values (StretchedStart { 0.5, 0.0, 0.73 }, StretchedStart { 0.7, 200.0, 0.73 },
         StretchedStart { 1.0, 1200.0, 0.0 }, StretchedStart { 2.0, -1200.0, 0.42 }, StretchedStart { 0.75, 0.0, 1.97 },
         StretchedStart { 0.5, 300.0, 1.17, 1.0, 1.2 }),
+    [] (const auto& info) { return "Case" + std::to_string (info.index); });
+
+// A seek while playing, at a speed and transposition, on a device at a rate with 512-frame periods.
+struct SeekWhilePlaying
+{
+    double speed, cents, deviceRate;
+};
+
+std::ostream& operator<< (std::ostream& out, const SeekWhilePlaying& c)
+{
+    return out << "speed " << c.speed << ", " << c.cents << " cents, device at " << c.deviceRate << " Hz";
+}
+
+class AudioEngineSeekWhilePlayingTest : public AudioEngineTest, public ::testing::WithParamInterface<SeekWhilePlaying>
+{
+};
+
+TEST_P (AudioEngineSeekWhilePlayingTest, TheNewSoundIsReadyAfterOnePeriodsWorkAndNeverRunsShort)
+{
+    const auto c = GetParam();
+    ASSERT_TRUE (engine.load (sineWav (10.0, 441.0), 1.0));
+    engine.setSpeed (c.speed);
+    engine.setPitchCents (c.cents);
+    test::EngineDriver device (engine, c.deviceRate, block);
+    device.start();
+    device.render (8 * block);
+
+    // The producer held off, so that the test decides what it has made when the device asks.
+    const std::lock_guard<std::recursive_mutex> heldOff (AudioEngineProbe::producerMutex (engine));
+    engine.seekTo (5.0);
+
+    // What it makes before anything new can sound (the stretcher's priming and the first block)
+    // is all the device waits for: one period of sound, so that the first block costs little.
+    for (int i = 0; i < 2 && AudioEngineProbe::writePos (engine) == 0; ++i)
+        AudioEngineProbe::step (engine);
+    const auto first = AudioEngineProbe::writePos (engine);
+    EXPECT_GT (first, 0);
+    EXPECT_LE (first, (juce::int64) std::ceil (block * rate / c.deviceRate))
+        << "the first block is longer than a period";
+
+    // Then one block while the device plays each period: no period runs short, and the blocks
+    // grow to the full size.
+    int longest = (int) first;
+    for (int period = 0; period < 8; ++period)
+    {
+        const auto out = device.block();
+        for (int part = 0; part < block; part += block / 4)
+            EXPECT_GT (rmsOf (out[0].data() + part, block / 4), 0.2f) << "period " << period << ", frame " << part;
+        const auto before = AudioEngineProbe::writePos (engine);
+        AudioEngineProbe::step (engine);
+        longest = std::max (longest, (int) (AudioEngineProbe::writePos (engine) - before));
+    }
+    EXPECT_GE (longest, 4000);
+    EXPECT_NEAR (engine.position(), 5.0 + 8 * block / c.deviceRate * c.speed, 0.03);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, AudioEngineSeekWhilePlayingTest,
+    ::testing::Values (SeekWhilePlaying { 1.0, 0.0, rate }, SeekWhilePlaying { 0.75, 0.0, rate },
+        SeekWhilePlaying { 1.5, 0.0, 48000.0 }, SeekWhilePlaying { 1.0, 100.0, rate },
+        SeekWhilePlaying { 0.5, -700.0, 48000.0 }, SeekWhilePlaying { 2.0, 0.0, rate }),
     [] (const auto& info) { return "Case" + std::to_string (info.index); });
 
 TEST_F (AudioEngineTest, HalfSpeedPlaysForTwiceAsLong)

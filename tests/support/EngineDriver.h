@@ -23,6 +23,16 @@ struct AudioEngineProbe
         return engine.readPos;
     }
 
+    static juce::int64 writePos (AudioEngine& engine)
+    {
+        const juce::SpinLock::ScopedLockType sl (engine.lock);
+        return engine.writePos;
+    }
+
+    /** Runs one production step on the calling thread: a priming or a block, as the producer
+        thread's next step would. */
+    static void step (AudioEngine& engine) { engine.produceStep(); }
+
     /** Runs `hook` on the producing thread between writing a block into the ring and
         publishing it. */
     static void afterRingWrite (AudioEngine& engine, std::function<void()> hook)

@@ -43,16 +43,14 @@ struct QuitWithUnsavedEdits : test::MainWindowOnServer
     juce::File document() const { return temp.path().getChildFile ("library.json"); }
     bool saved() const { return document().loadFileAsString().contains ("\"volume\": 0.25"); }
 
-    /** Opens the question and waits until it has the keys. */
-    juce::AlertWindow& asked()
+    /** Quits, and returns the question once it has the keys; null when none came. */
+    juce::AlertWindow* asked()
     {
         last->userQuits();
         auto* alert = last->question();
-        EXPECT_NE (alert, nullptr);
-        if (alert == nullptr)
-            throw std::runtime_error ("no question");
-        EXPECT_TRUE (waitFor ([alert] { return alert->isShowing() && alert->getPeer()->isFocused(); }));
-        return *alert;
+        if (alert == nullptr || ! waitFor ([alert] { return alert->isShowing() && alert->getPeer()->isFocused(); }))
+            return nullptr;
+        return alert;
     }
 
     std::unique_ptr<LastSave> last;
@@ -66,7 +64,9 @@ juce::String textOf (juce::AlertWindow& alert)
 
 TEST_F (QuitWithUnsavedEdits, ReturnTriesAgainAsksAgainWhileItFailsAndQuitsOnceSaved)
 {
-    auto& alert = asked();
+    auto* asking = asked();
+    ASSERT_NE (asking, nullptr);
+    auto& alert = *asking;
     EXPECT_EQ (quits, 0);
     EXPECT_TRUE (textOf (alert).contains ("The library could not be saved: ")) << textOf (alert);
     EXPECT_TRUE (textOf (alert).contains ("lost if Orvanthe quits now"));
@@ -88,17 +88,18 @@ TEST_F (QuitWithUnsavedEdits, ReturnTriesAgainAsksAgainWhileItFailsAndQuitsOnceS
 
 TEST_F (QuitWithUnsavedEdits, QuitWithoutSavingQuitsAndEscapeGoesBackToTheProgram)
 {
-    asked();
+    ASSERT_NE (asked(), nullptr);
     pressKey ("Escape");
     ASSERT_TRUE (waitFor ([this] { return last->question() == nullptr; }));
     EXPECT_EQ (quits, 0);
     EXPECT_FALSE (last->isDone());
 
     // A second quit asks again; a second quit while it asks opens no second question.
-    auto& alert = asked();
+    auto* alert = asked();
+    ASSERT_NE (alert, nullptr);
     last->userQuits();
-    EXPECT_EQ (last->question(), &alert);
-    alert.triggerButtonClick ("Quit Without Saving");
+    EXPECT_EQ (last->question(), alert);
+    alert->triggerButtonClick ("Quit Without Saving");
     ASSERT_TRUE (waitFor ([this] { return quits == 1; }));
     EXPECT_FALSE (saved());
     EXPECT_TRUE (last->isDone());
@@ -111,7 +112,7 @@ TEST_F (QuitWithUnsavedEdits, TheEndOfTheSessionWaitsForNoAnswerAndTellsWhatWasL
         last = std::make_unique<LastSave> (window->mainComponent().playerModel(), *window, [this] { ++quits; });
         quits = 0;
         if (whileAsking)
-            asked();
+            ASSERT_NE (asked(), nullptr);
 
         std::ostringstream errors;
         last->sessionEnds (errors);

@@ -60,12 +60,16 @@ pid=""
 [ "$status" -eq 0 ] || fail "exit status $status"
 grep -q '"videoVisible": true' "$document" || fail "the edit was not saved"
 
-# A log-out waits for no answer: one try, then the program ends and says what was lost.
+# A log-out waits for no answer: one try, then the program ends and says what was lost. First an
+# edit saved with room to spare ("v" hides the video panel again), then one on the full disk.
 start
+xdotool key v
+hidden() { ! grep -q '"videoVisible"' "$document"; }
+waitFor 30 hidden || fail "the edit was not saved with room on the disk"
 fillDisk
 xdotool key v
 quit
 grep -q "changes made since it was last saved are lost" "$work/out.log" || fail "nothing said about the lost edit"
 grep -q "No space left on device" "$work/out.log" || fail "the reason was not given"
-grep -q '"videoVisible": true' "$document" || fail "the library document was damaged"
+hidden || fail "the library document was damaged"
 echo "$name: passed"

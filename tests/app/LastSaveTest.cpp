@@ -13,12 +13,9 @@ namespace
 
 /** The real window over a library whose document a folder stands in the way of, so that every
     save fails until the test takes the folder away. */
-struct QuitWithUnsavedEdits : test::MainWindowOnServer
+struct UnsavedEditsAtQuit : test::MainWindowOnServer
 {
-    QuitWithUnsavedEdits()
-        : MainWindowOnServer (false)
-    {
-    }
+    using MainWindowOnServer::MainWindowOnServer;
 
     void SetUp() override
     {
@@ -53,6 +50,8 @@ struct QuitWithUnsavedEdits : test::MainWindowOnServer
         return alert;
     }
 
+    void returnTriesAgainUntilSaved();
+
     std::unique_ptr<LastSave> last;
     int quits = 0;
 };
@@ -62,7 +61,24 @@ juce::String textOf (juce::AlertWindow& alert)
     return alert.getDescription();
 }
 
-TEST_F (QuitWithUnsavedEdits, ReturnTriesAgainAsksAgainWhileItFailsAndQuitsOnceSaved)
+struct QuitWithUnsavedEdits : UnsavedEditsAtQuit
+{
+    QuitWithUnsavedEdits()
+        : UnsavedEditsAtQuit (false)
+    {
+    }
+};
+
+/** The same under a window manager, which frames, stacks and focuses the windows itself. */
+struct QuitWithUnsavedEditsUnderOpenbox : UnsavedEditsAtQuit
+{
+    QuitWithUnsavedEditsUnderOpenbox()
+        : UnsavedEditsAtQuit (true)
+    {
+    }
+};
+
+void UnsavedEditsAtQuit::returnTriesAgainUntilSaved()
 {
     auto* asking = asked();
     ASSERT_NE (asking, nullptr);
@@ -84,6 +100,16 @@ TEST_F (QuitWithUnsavedEdits, ReturnTriesAgainAsksAgainWhileItFailsAndQuitsOnceS
     ASSERT_TRUE (waitFor ([this] { return quits == 1; }));
     EXPECT_TRUE (saved());
     EXPECT_TRUE (last->isDone());
+}
+
+TEST_F (QuitWithUnsavedEdits, ReturnTriesAgainAsksAgainWhileItFailsAndQuitsOnceSaved)
+{
+    returnTriesAgainUntilSaved();
+}
+
+TEST_F (QuitWithUnsavedEditsUnderOpenbox, ReturnTriesAgainAsksAgainWhileItFailsAndQuitsOnceSaved)
+{
+    returnTriesAgainUntilSaved();
 }
 
 TEST_F (QuitWithUnsavedEdits, QuitWithoutSavingQuitsAndEscapeGoesBackToTheProgram)

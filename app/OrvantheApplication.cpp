@@ -50,8 +50,8 @@ void OrvantheApplication::initialise (const juce::String&)
     terminationSignal = std::make_unique<TerminationSignal> (
         []
         {
-            if (auto* app = JUCEApplicationBase::getInstance())
-                app->systemRequestedQuit();
+            if (auto* app = dynamic_cast<OrvantheApplication*> (JUCEApplicationBase::getInstance()))
+                app->sessionEnds();
         });
 
     // The library and the installed fonts are read while JUCE connects to the display and sets
@@ -130,12 +130,13 @@ void OrvantheApplication::shutdown()
     if (recordingProbe.valid())
         recordingProbe.wait();
     // The menu bar goes with the window, after its content (MainWindow's destructor).
-    if (mainWindow != nullptr)
+    if (mainWindow != nullptr && (lastSave == nullptr || ! lastSave->isDone()))
     {
         auto& model = mainWindow->mainComponent().playerModel();
         model.persistPosition();
         model.store->saveNow();
     }
+    lastSave = nullptr;
     mainWindow = nullptr;
     tooltips = nullptr;
     AudioOutput::shared().shutdown();
@@ -156,7 +157,25 @@ void OrvantheApplication::anotherInstanceStarted (const juce::String& commandLin
 
 void OrvantheApplication::systemRequestedQuit()
 {
-    quit();
+    if (auto* last = theLastSave())
+        last->userQuits();
+    else
+        quit();
+}
+
+void OrvantheApplication::sessionEnds()
+{
+    if (auto* last = theLastSave())
+        last->sessionEnds (std::cerr);
+    else
+        quit();
+}
+
+LastSave* OrvantheApplication::theLastSave()
+{
+    if (lastSave == nullptr && mainWindow != nullptr)
+        lastSave = std::make_unique<LastSave> (mainWindow->mainComponent().playerModel(), *mainWindow, [] { quit(); });
+    return lastSave.get();
 }
 
 void OrvantheApplication::importFiles (const std::vector<juce::File>& files)

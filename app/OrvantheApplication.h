@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppVersion.h"
+#include "app/LastSave.h"
 #include "app/MainWindow.h"
 #include "look/OrvantheLookAndFeel.h"
 #include "app/SingleInstance.h"
@@ -41,7 +42,10 @@ public:
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted (const juce::String& commandLine) override;
+    /** The user quits: saves, and asks first only when the edits could not be saved. */
     void systemRequestedQuit() override;
+    /** SIGTERM: saves once and ends without asking. */
+    void sessionEnds();
 
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
@@ -50,6 +54,8 @@ public:
 private:
     void importFiles (const std::vector<juce::File>& files);
     void askWhetherRecordingIsAvailable();
+    /** The last save, made with the main window; null without one. */
+    LastSave* theLastSave();
 
     static constexpr int recordingProbeDelayMs = 250;
 
@@ -58,6 +64,7 @@ private:
     std::unique_ptr<TerminationSignal> terminationSignal;
     std::unique_ptr<TooltipKeeper> tooltips;
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<LastSave> lastSave; // made at the first quit
     std::future<void> recordingProbe; // asks the sound server after the start; waited for at quit
 };
 

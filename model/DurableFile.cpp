@@ -2,9 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace orvanthe
@@ -36,14 +37,35 @@ int writerOf (const juce::String& name)
     return pid.getIntValue();
 }
 
+unsigned int nextNumber()
+{
+    static std::atomic<unsigned int> counter { 0 };
+    return counter.fetch_add (1);
+}
+
+/** Renames `from` to `target`, then flushes the folder: only then is the rename itself on disk. */
+juce::String renameDurably (const std::string& from, const juce::File& target)
+{
+    if (::rename (from.c_str(), target.getFullPathName().toRawUTF8()) != 0)
+        return systemReason (errno);
+
+    const int dir
+        = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0)
+    {
+        ::fsync (dir);
+        ::close (dir);
+    }
+    return {};
+}
+
 } // namespace
 
 juce::String replaceFileDurably (const juce::File& target, const void* data, size_t size)
 {
     // A name of this writer's own (process and counter, created exclusively): two threads
     // replacing the same file never write into one temporary file.
-    static std::atomic<unsigned int> counter { 0 };
-    const auto temp = target.getSiblingFile (temporaryName (target, (int) ::getpid(), counter.fetch_add (1)));
+    const auto temp = target.getSiblingFile (temporaryName (target, (int) ::getpid(), nextNumber()));
     const auto tempPath = temp.getFullPathName().toStdString();
     const juce::ScopeGuard removeLeftover { [&] { ::unlink (tempPath.c_str()); } };
 
@@ -69,17 +91,28 @@ juce::String replaceFileDurably (const juce::File& target, const void* data, siz
     if (error != 0)
         return systemReason (error);
 
-    if (::rename (tempPath.c_str(), target.getFullPathName().toRawUTF8()) != 0)
-        return systemReason (errno);
+    return renameDurably (tempPath, target);
+}
 
-    // The rename itself is durable only once the folder is flushed.
-    const int dir = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0)
-    {
-        ::fsync (dir);
-        ::close (dir);
-    }
-    return {};
+int linkFile (const char* from, const char* to)
+{
+    return ::linkat (AT_FDCWD, from, AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+}
+
+juce::String keepDurably (const juce::File& source, const juce::File& copy, int (*makeLink) (const char*, const char*))
+{
+    const auto temp = copy.getSiblingFile (temporaryName (copy, (int) ::getpid(), nextNumber()));
+    const auto tempPath = temp.getFullPathName().toStdString();
+    // Also after a rename that did nothing: one over a link to the same file leaves the name.
+    const juce::ScopeGuard removeLeftover { [&] { ::unlink (tempPath.c_str()); } };
+
+    if (makeLink (source.getFullPathName().toRawUTF8(), tempPath.c_str()) == 0)
+        return renameDurably (tempPath, copy);
+
+    juce::MemoryBlock content;
+    if (! source.loadFileAsData (content))
+        return "the file to keep could not be read";
+    return replaceFileDurably (copy, content.getData(), content.getSize());
 }
 
 void removeStaleTemporaryFiles (const juce::File& folder)

@@ -37,6 +37,12 @@ double steadySeconds()
     return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+/** A timer interval for `seconds`, at least 1 ms. */
+int milliseconds (double seconds)
+{
+    return std::max (1, (int) std::ceil (seconds * 1000.0));
+}
+
 } // namespace
 
 LibraryStore::LibraryStore() : LibraryStore (Options {})
@@ -46,6 +52,7 @@ LibraryStore::LibraryStore() : LibraryStore (Options {})
 LibraryStore::LibraryStore (Options options)
     : saveDelay (options.saveDelay)
     , saveDeadline (options.saveDeadline)
+    , retryDelay (options.retryDelay)
     , clock (options.clock ? std::move (options.clock) : steadySeconds)
     , inspector (std::move (options.inspector))
 {
@@ -217,11 +224,14 @@ void LibraryStore::scheduleSave()
     // Each edit moves the save to a quiet moment after it, so a burst saves once; the deadline
     // keeps edits that never pause for long (a loop adjusted while it plays) from putting the
     // save off for good.
-    const double wait = std::min (saveDelay, *firstUnsavedEdit + saveDeadline - now);
+    double wait = std::min (saveDelay, *firstUnsavedEdit + saveDeadline - now);
+    // After a failed save the disk is tried no sooner than its retry, however fast edits come.
+    if (nextTry)
+        wait = std::max (wait, *nextTry - now);
     if (wait <= 0.0)
         saveNow();
     else
-        startTimer (std::max (1, (int) std::ceil (wait * 1000.0)));
+        startTimer (milliseconds (wait));
 }
 
 void LibraryStore::timerCallback()
@@ -232,15 +242,11 @@ void LibraryStore::timerCallback()
 void LibraryStore::saveNow()
 {
     stopTimer();
-    firstUnsavedEdit.reset();
 
     if (readOnly)
     {
-        if (! readOnlyReported)
-        {
-            readOnlyReported = true;
-            saveProblem = "The library file could not be read, so changes made now will not be saved.";
-        }
+        firstUnsavedEdit.reset();
+        problem = "The library file could not be read, so changes made now will not be saved.";
         return;
     }
 
@@ -250,8 +256,20 @@ void LibraryStore::saveNow()
     }
     catch (const std::exception& e)
     {
-        saveProblem = "The library could not be saved: " + juce::String (e.what());
+        problem = "The library could not be saved: " + juce::String (e.what()) + ".";
     }
+
+    if (problem.isEmpty())
+    {
+        firstUnsavedEdit.reset();
+        nextTry.reset();
+        return;
+    }
+
+    // The edits are still only in memory: try again by itself, so that they reach the disk soon
+    // after room is made, with no edit, pause or quit needed to set it off.
+    nextTry = clock() + retryDelay;
+    startTimer (milliseconds (retryDelay));
 }
 
 void LibraryStore::writeDocument()
@@ -264,7 +282,7 @@ void LibraryStore::writeDocument()
     {
         if (const auto error = writeBackup (target); error.isNotEmpty())
         {
-            saveProblem = "The library could not be saved, because its backup copy could not be written: " + error + ".";
+            problem = "The library could not be saved, because its backup copy could not be written: " + error + ".";
             return;
         }
         backupDone = true;
@@ -272,7 +290,7 @@ void LibraryStore::writeDocument()
 
     const auto text = json::writeDocument (doc);
     const auto error = replaceFileDurably (target, text.data(), text.size());
-    saveProblem = error.isEmpty() ? juce::String() : "The library could not be saved: " + error + ".";
+    problem = error.isEmpty() ? juce::String() : "The library could not be saved: " + error + ".";
 }
 
 juce::String LibraryStore::writeBackup (const juce::File& document) const
@@ -280,16 +298,10 @@ juce::String LibraryStore::writeBackup (const juce::File& document) const
     if (! document.existsAsFile())
         return {};
 
-    // Written the same durable way as the document: a half-written copy is no backup.
-    juce::MemoryBlock found;
-    if (! document.loadFileAsData (found))
-        return "the library file could not be read";
-    return replaceFileDurably (rootFolder.getChildFile ("library.json.bak"), found.getData(), found.getSize());
-}
-
-juce::String LibraryStore::takeSaveProblem()
-{
-    return std::exchange (saveProblem, {});
+    // A link where the disk allows one: it needs no room, so a nearly full disk that can still
+    // take the document never fails the save for the backup's sake. Every save replaces the
+    // document by a rename, so the link goes on holding the document as it was found.
+    return keepDurably (document, rootFolder.getChildFile ("library.json.bak"));
 }
 
 void LibraryStore::load()

@@ -19,8 +19,9 @@ namespace orvanthe
     Edits go through the update operations, which schedule a delayed save and tell the
     listeners synchronously. A save waits for a quiet moment after the last edit, but never
     longer than a deadline after the first unsaved one, so a steady stream of edits is still
-    written. When the document fails to load, the store works on in memory for the rest of the
-    run but never writes.
+    written. A save that fails is tried again a few seconds later, and so on until one succeeds,
+    so edits reach the disk once it has room again. When the document fails to load, the store
+    works on in memory for the rest of the run but never writes.
 
     Threads: the constructor may run on any thread (the start-up reads the library beside other
     work) and starts no timer; once the store is handed over, everything runs on the message
@@ -35,6 +36,7 @@ public:
         std::optional<juce::File> root; // instead of defaultRootDirectory(); no legacy move then
         double saveDelay = 1.0; // seconds of quiet after an edit; 0 or less saves at once
         double saveDeadline = 2.0; // seconds after the first unsaved edit at the latest
+        double retryDelay = 3.0; // seconds from a failed save to the next try
         FileInspector inspector = defaultInspector();
         std::function<double()> clock; // monotonic seconds; by default the steady clock
     };
@@ -129,16 +131,21 @@ public:
     void scheduleSave();
 
     /** Cancels a pending delayed save and writes the document now (unless read-only).
-        The document is first replaced only once the run's backup of it is written. Never
-        throws. */
+        The document is first replaced only once the run's backup of it is written. When the
+        write fails, the edits stay unsaved and the store tries again every retryDelay (sooner
+        only when asked with saveNow) until a save succeeds. Never throws. */
     void saveNow();
 
     bool isReadOnly() const { return readOnly; }
 
-    /** A sentence for the user when saving failed (or, once per run, that a library that
-        could not be read will not be saved); empty when there is nothing to tell.
-        Taking it clears it. */
-    juce::String takeSaveProblem();
+    /** The last save failed and none has succeeded since: edits are only in memory, and the
+        store is trying again. Never so in a read-only run, which does not try. */
+    bool saveFailed() const { return nextTry.has_value(); }
+
+    /** A sentence for the user while edits are not on disk: why the last save failed, or, from
+        the first save of a read-only run on, that changes will not be saved. Empty once a save
+        succeeds. */
+    const juce::String& saveProblem() const { return problem; }
 
     // Notifications ---------------------------------------------------------------------
 
@@ -189,8 +196,8 @@ private:
     void timerCallback() override;
     void load();
     void writeDocument();
-    /** Copies `document` to "library.json.bak"; "" when written or there is no document, else
-        the reason. */
+    /** Keeps `document` as "library.json.bak"; "" when kept or there is no document, else the
+        reason. */
     juce::String writeBackup (const juce::File& document) const;
     juce::File mediaFolder() const;
     Track* trackWithId (const juce::Uuid& id);
@@ -202,13 +209,14 @@ private:
     juce::File rootFolder;
     double saveDelay = 1.0;
     double saveDeadline = 2.0;
+    double retryDelay = 3.0;
     std::function<double()> clock;
     std::optional<double> firstUnsavedEdit; // by the clock
+    std::optional<double> nextTry; // by the clock, while the last save failed
     FileInspector inspector;
     bool readOnly = false;
     bool backupDone = false; // written, or there was no document to back up
-    bool readOnlyReported = false;
-    juce::String saveProblem;
+    juce::String problem;
 
     // Listener walks in progress, innermost last, so removal can adjust their positions.
     struct Walk

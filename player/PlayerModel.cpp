@@ -80,8 +80,8 @@ void PlayerModel::tick()
     if (recorder.isRecording() && recorder.elapsedSeconds() >= SystemAudioRecorder::maxSeconds)
         stopSystemRecordingAndImport();
 
-    reportSaveProblem();
     expireRejectedMessage();
+    reportSaveProblem();
 
     if (! engine.isPlaying())
     {
@@ -139,8 +139,20 @@ void PlayerModel::setTickRate()
 
 void PlayerModel::reportSaveProblem()
 {
-    if (const auto problem = store->takeSaveProblem(); problem.isNotEmpty())
-        showRejected (problem);
+    // The problem stays in the status line as long as the store has it, back again after any
+    // newer text has had its time, and goes as soon as a save succeeds.
+    const auto& problem = store->saveProblem();
+    const bool shown = shownSaveProblem.isNotEmpty() && rejectedMessage == shownSaveProblem;
+    if (problem.isEmpty() && shown)
+    {
+        rejectedMessage.reset();
+        sendChangeMessage();
+    }
+    else if (problem.isNotEmpty() && (! rejectedMessage || (shown && problem != shownSaveProblem)))
+    {
+        showStatus (problem);
+    }
+    shownSaveProblem = problem;
 }
 
 //==============================================================================

@@ -528,7 +528,7 @@ private:
     /** Starts the timer at the rate the transport needs: the fast one from the moment the
         engine plays (call it after starting the engine), the resting one while it does not. */
     void setTickRate();
-    /** Shows a failed save of the store in the status line. */
+    /** Keeps the store's save problem in the status line while it lasts. */
     void reportSaveProblem();
     /** Clears the status line once its time is up; the tick calls it. */
     void expireRejectedMessage();
@@ -582,6 +582,8 @@ private:
     mutable std::optional<SilenceTrimMemo> silenceTrimCache;
     /** When the status line clears, on the high-resolution millisecond counter. */
     double rejectedMessageExpiry = 0.0;
+    /** The store's save problem as the last tick found it. */
+    juce::String shownSaveProblem;
     /** Raised whenever `peaks` is replaced, so the memo never matches other peaks. */
     juce::uint64 peaksSerial = 0;
 

@@ -1,9 +1,11 @@
-#include "model/LibraryJson.h"
 #include "model/LibraryStore.h"
+#include "model/DurableFile.h"
+#include "model/LibraryJson.h"
 
 #include "../support/FileSizeLimit.h"
 #include "../support/TestFiles.h"
 
+#include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -73,7 +75,7 @@ TEST (LibraryStore, MissingDocumentStartsEmptyAndWritable)
     store.updateDocument ([] (LibraryDocument& d) { d.darkMode = true; });
     EXPECT_TRUE (root.getChildFile ("library.json").existsAsFile());
     EXPECT_FALSE (root.getChildFile ("library.json.bak").exists());
-    EXPECT_TRUE (store.takeSaveProblem().isEmpty());
+    EXPECT_TRUE (store.saveProblem().isEmpty());
     EXPECT_EQ (root.getNumberOfChildFiles (juce::File::findFiles, "*"), 1); // no temporary file left
 
     LibraryStore reopened (at (root));
@@ -110,8 +112,10 @@ TEST (LibraryStore, UnreadableDocumentMakesAReadOnlyRun)
             store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.1; }); // saves at once when writable
             store.saveNow();
             EXPECT_EQ (store.document().volume, 0.1); // edits still work in memory
-            EXPECT_TRUE (store.takeSaveProblem().contains ("not be saved"));
-            EXPECT_TRUE (store.takeSaveProblem().isEmpty()) << "said once";
+            EXPECT_TRUE (store.saveProblem().contains ("not be saved"));
+            store.saveNow();
+            EXPECT_TRUE (store.saveProblem().contains ("not be saved")) << "said while the edits are unsaved";
+            EXPECT_FALSE (store.saveFailed()) << "nothing to try again";
         }
         EXPECT_EQ (file.loadFileAsString().toStdString(), text);
         EXPECT_FALSE (tmp.path().getChildFile ("library.json.bak").exists());
@@ -287,14 +291,14 @@ TEST (LibraryStore, AFailedBackupIsReportedAndHoldsTheSaveBackUntilItIsWritten)
 
     LibraryStore store (at (tmp.path(), 0));
     store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.4; });
-    EXPECT_TRUE (store.takeSaveProblem().startsWith (
+    EXPECT_TRUE (store.saveProblem().startsWith (
         "The library could not be saved, because its backup copy could not be written: "));
     EXPECT_EQ (file.loadFileAsString(), original);
     EXPECT_EQ (tmp.path().getNumberOfChildFiles (juce::File::findFiles, ".*.tmp"), 0);
 
     backup.deleteRecursively();
     store.saveNow();
-    EXPECT_TRUE (store.takeSaveProblem().isEmpty());
+    EXPECT_TRUE (store.saveProblem().isEmpty());
     EXPECT_EQ (backup.loadFileAsString(), original);
     EXPECT_TRUE (file.loadFileAsString().contains ("0.4"));
 }
@@ -338,14 +342,19 @@ private:
     bool taken = false;
 };
 
-TEST (LibraryStoreShortOfRoom, TheBackupIsWrittenBeforeTheFirstSaveThatSucceeds)
+/** The folder of a library that a test fills up: on the small disk where the test has one. */
+juce::File libraryShortOfRoom (const TempFolder& tmp)
 {
-    TempFolder tmp;
-    const auto root = RoomTaken::smallDisk().isEmpty() ? tmp.path() : juce::File (RoomTaken::smallDisk()).getChildFile ("library");
-    const auto file = root.getChildFile ("library.json"), backup = root.getChildFile ("library.json.bak");
-    {
-        LibraryStore first (at (root, 0));
-        first.updateDocument ([] (LibraryDocument& d) {
+    return RoomTaken::smallDisk().isEmpty() ? tmp.path() : juce::File (RoomTaken::smallDisk()).getChildFile ("library");
+}
+
+/** A library document of some size, written by a first run; returns its text. */
+juce::String writeLargeLibrary (const juce::File& root)
+{
+    LibraryStore first (at (root, 0));
+    first.updateDocument (
+        [] (LibraryDocument& d)
+        {
             for (int i = 0; i < 300; ++i)
             {
                 Track t;
@@ -353,33 +362,123 @@ TEST (LibraryStoreShortOfRoom, TheBackupIsWrittenBeforeTheFirstSaveThatSucceeds)
                 d.tracks.push_back (t);
             }
         });
-        ASSERT_TRUE (first.takeSaveProblem().isEmpty());
+    EXPECT_TRUE (first.saveProblem().isEmpty());
+    return root.getChildFile ("library.json").loadFileAsString();
+}
+
+TEST (LibraryStoreShortOfRoom, OnAFullDiskTheBackupTakesNoRoomAndTheEditsAreSavedOnceThereIsRoom)
+{
+    TempFolder tmp;
+    const auto root = libraryShortOfRoom (tmp);
+    const auto file = root.getChildFile ("library.json"), backup = root.getChildFile ("library.json.bak");
+    const auto original = writeLargeLibrary (root);
+
+    auto options = at (root, 0);
+    options.retryDelay = 0.05;
+    LibraryStore store (options);
+    {
+        RoomTaken full (root, 0);
+        ASSERT_TRUE (full.isTaken());
+        store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.1; });
+        // The document itself does not fit; its backup needed no room.
+        EXPECT_TRUE (store.saveProblem().startsWith ("The library could not be saved: ")) << store.saveProblem();
+        EXPECT_TRUE (store.saveFailed());
+        EXPECT_EQ (backup.loadFileAsString(), original);
+        EXPECT_EQ (file.loadFileAsString(), original);
     }
-    const auto original = file.loadFileAsString();
+
+    // Room again: the store saves the edit by itself, with no edit, pause or quit to set it off.
+    pumpUntil ([&] { return file.loadFileAsString().contains ("\"volume\": 0.1"); });
+    EXPECT_TRUE (file.loadFileAsString().contains ("\"volume\": 0.1"));
+    EXPECT_TRUE (store.saveProblem().isEmpty());
+    EXPECT_FALSE (store.saveFailed());
+    EXPECT_EQ (backup.loadFileAsString(), original);
+    EXPECT_EQ (root.getNumberOfChildFiles (juce::File::findFiles, ".*.tmp"), 0);
+}
+
+int noLinks (const char*, const char*)
+{
+    errno = EPERM; // what a filesystem without hard links answers
+    return -1;
+}
+
+TEST (LibraryStoreShortOfRoom, WithoutLinksTheBackupIsACopyThatNeedsRoom)
+{
+    TempFolder tmp;
+    const auto root = libraryShortOfRoom (tmp);
+    const auto file = root.getChildFile ("library.json"), kept = root.getChildFile ("kept.json");
+    const auto original = writeLargeLibrary (root);
     constexpr off_t room = 64 * 1024;
     ASSERT_GT (original.length(), 4 * room);
 
-    LibraryStore store (at (root, 0));
     {
         RoomTaken full (root, room);
         ASSERT_TRUE (full.isTaken());
-        for (const double volume : { 0.1, 0.2 })
-        {
-            store.updateDocument ([volume] (LibraryDocument& d) { d.volume = volume; });
-            EXPECT_TRUE (store.takeSaveProblem().startsWith (
-                "The library could not be saved, because its backup copy could not be written: "));
-            EXPECT_EQ (file.loadFileAsString(), original);
-        }
+        EXPECT_FALSE (keepDurably (file, kept, noLinks).isEmpty());
+        EXPECT_FALSE (kept.exists());
+        EXPECT_TRUE (keepDurably (file, kept).isEmpty()) << "a link needs no room";
+        EXPECT_EQ (inodeOf (kept), inodeOf (file));
+        kept.deleteFile();
     }
-
-    // Room again: the document as the run found it goes to the backup, then the edits are saved.
-    store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.3; });
-    EXPECT_TRUE (store.takeSaveProblem().isEmpty());
-    EXPECT_EQ (backup.loadFileAsString(), original);
-    EXPECT_TRUE (file.loadFileAsString().contains ("\"volume\": 0.3"));
-    store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.4; });
-    EXPECT_EQ (backup.loadFileAsString(), original);
+    EXPECT_TRUE (keepDurably (file, kept, noLinks).isEmpty());
+    EXPECT_EQ (kept.loadFileAsString(), original);
+    EXPECT_NE (inodeOf (kept), inodeOf (file));
     EXPECT_EQ (root.getNumberOfChildFiles (juce::File::findFiles, ".*.tmp"), 0);
+}
+
+TEST (LibraryStore, AFailedSaveIsTriedAgainByItselfUntilItSucceeds)
+{
+    TempFolder tmp;
+    auto options = at (tmp.path(), 0);
+    options.retryDelay = 0.05;
+    LibraryStore store (options);
+    const auto file = tmp.path().getChildFile ("library.json");
+    file.createDirectory(); // a folder in the way: every write fails
+    store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.2; });
+    ASSERT_TRUE (store.saveFailed());
+
+    // Tried again and failing again, the store keeps the edit and the reason.
+    pumpFor (200);
+    EXPECT_TRUE (store.saveFailed());
+    EXPECT_TRUE (store.saveProblem().startsWith ("The library could not be saved"));
+
+    file.deleteRecursively();
+    pumpUntil ([&] { return file.existsAsFile(); });
+    EXPECT_TRUE (file.loadFileAsString().contains ("\"volume\": 0.2"));
+    EXPECT_FALSE (store.saveFailed());
+    EXPECT_TRUE (store.saveProblem().isEmpty());
+}
+
+TEST (LibraryStore, EditsAfterAFailedSaveTryTheDiskNoSoonerThanTheRetry)
+{
+    TempFolder tmp;
+    double now = 100.0;
+    auto options = at (tmp.path(), 0); // every edit saves at once while the disk takes it
+    options.retryDelay = 3.0;
+    options.clock = [&now] { return now; };
+    LibraryStore store (options);
+    const auto file = tmp.path().getChildFile ("library.json");
+    file.createDirectory();
+    store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.1; });
+    ASSERT_TRUE (store.saveFailed());
+    file.deleteRecursively();
+
+    // A slider dragged over a full disk would otherwise write the whole library at every step.
+    for (const double at : { 100.5, 102.9 })
+    {
+        now = at;
+        store.updateDocument ([at] (LibraryDocument& d) { d.volume = at / 1000.0; });
+        EXPECT_FALSE (file.exists()) << at;
+    }
+    now = 103.0;
+    store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.5; });
+    EXPECT_TRUE (file.loadFileAsString().contains ("\"volume\": 0.5"));
+    EXPECT_FALSE (store.saveFailed());
+
+    // Saved again, the next edit is written at once as before.
+    now = 103.1;
+    store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.6; });
+    EXPECT_TRUE (file.loadFileAsString().contains ("\"volume\": 0.6"));
 }
 
 TEST (LibraryStore, OpeningRemovesTemporaryFilesOfDeadWriters)
@@ -413,12 +512,12 @@ TEST (LibraryStore, FailedWriteIsReportedAndRetried)
     const auto file = tmp.path().getChildFile ("library.json");
     file.createDirectory(); // a folder in the way: the rename must fail
     store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.2; });
-    EXPECT_TRUE (store.takeSaveProblem().startsWith ("The library could not be saved"));
+    EXPECT_TRUE (store.saveProblem().startsWith ("The library could not be saved"));
     EXPECT_EQ (tmp.path().getNumberOfChildFiles (juce::File::findFiles, "*"), 0); // temporary file cleaned up
 
     file.deleteRecursively();
     store.saveNow();
-    EXPECT_TRUE (store.takeSaveProblem().isEmpty());
+    EXPECT_TRUE (store.saveProblem().isEmpty());
     EXPECT_TRUE (file.existsAsFile());
 }
 

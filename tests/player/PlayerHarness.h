@@ -16,6 +16,8 @@ struct PlayerModelProbe
 {
     static void installPeaks (PlayerModel& model, const WaveformPeaks& peaks) { model.installPeaks (peaks); }
     static void clearPeaks (PlayerModel& model) { model.installPeaks (std::nullopt); }
+    /** As if `ms` had passed for the status line's time. */
+    static void passStatusTime (PlayerModel& model, double ms) { model.rejectedMessageExpiry -= ms; }
 };
 
 } // namespace orvanthe

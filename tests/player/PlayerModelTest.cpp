@@ -267,6 +267,49 @@ TEST (PlayerModel, AFailedSaveShowsInTheStatusLine)
     EXPECT_EQ (model.rejectedMessage, juce::String ("Newer."));
 }
 
+TEST (PlayerModel, AFailedSaveStaysInTheStatusLineUntilASaveSucceeds)
+{
+    PlayerHarness harness;
+    auto& model = harness.makeModel();
+    const auto blocker = model.store->root().getChildFile ("library.json");
+    blocker.deleteRecursively();
+    ASSERT_TRUE (blocker.getChildFile ("inside").create());
+    model.store->saveNow();
+    model.tick();
+    ASSERT_TRUE (model.rejectedMessage.has_value());
+    const auto problem = *model.rejectedMessage;
+
+    // Long after a message's usual time, the edits are still unsaved and the line says so.
+    PlayerModelProbe::passStatusTime (model, 60000.0);
+    model.tick();
+    EXPECT_EQ (model.rejectedMessage, problem);
+
+    // A newer text has its time, then the problem is back.
+    model.showRejected ("Newer.");
+    model.tick();
+    EXPECT_EQ (model.rejectedMessage, juce::String ("Newer."));
+    PlayerModelProbe::passStatusTime (model, 9000.0);
+    model.tick();
+    EXPECT_EQ (model.rejectedMessage, problem);
+
+    // The first save that succeeds takes it away at the next tick.
+    blocker.deleteRecursively();
+    model.store->saveNow();
+    model.tick();
+    EXPECT_FALSE (model.rejectedMessage.has_value());
+
+    // Failing and then saved while another text shows: that text stays.
+    blocker.deleteFile();
+    ASSERT_TRUE (blocker.getChildFile ("inside").create());
+    model.store->saveNow();
+    model.showRejected ("Other.");
+    model.tick();
+    blocker.deleteRecursively();
+    model.store->saveNow();
+    model.tick();
+    EXPECT_EQ (model.rejectedMessage, juce::String ("Other."));
+}
+
 TEST (PlayerModel, AStatusWithoutTimeStaysUntilReplaced)
 {
     PlayerHarness harness;

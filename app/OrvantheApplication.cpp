@@ -104,7 +104,13 @@ void OrvantheApplication::initialise (const juce::String&)
     // The sound server is asked once the window has been painted: the answer only keeps or takes
     // away the record row, and opening the client library and reaching a slow server must not
     // hold the window back.
-    juce::Timer::callAfterDelay (recordingProbeDelayMs, [this] { askWhetherRecordingIsAvailable(); });
+    startTimer (recordingProbeDelayMs);
+}
+
+void OrvantheApplication::timerCallback()
+{
+    stopTimer();
+    askWhetherRecordingIsAvailable();
 }
 
 void OrvantheApplication::askWhetherRecordingIsAvailable()

@@ -134,7 +134,16 @@ AboutView::AckRow::AckRow (Acknowledgement a) : acknowledgement (std::move (a))
     onClick = [this]
     {
         hideTooltips();
-        AboutView::showLicence (acknowledgement, this);
+        // Opened once the click has been handled: opening waits for the window manager, and the
+        // row must not be inside its own handler while the input after the click is handled.
+        juce::MessageManager::callAsync (
+            [row = juce::Component::SafePointer<AckRow> (this)]
+            {
+                // A licence already open keeps the about window's rows from being clicked; a
+                // second click that came before it opened opens no second one.
+                if (row != nullptr && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0)
+                    AboutView::showLicence (row->acknowledgement, row);
+            });
     };
 }
 

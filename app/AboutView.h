@@ -16,7 +16,8 @@ namespace orvanthe
 class AboutView : public juce::Component
 {
 public:
-    /** One acknowledgement; its click opens the licence text in a dialog of its own. */
+    /** One acknowledgement; its click opens the licence text in a dialog of its own, once the
+        click has been handled, unless a licence is open by then. */
     class AckRow : public FlatButtonBase
     {
     public:

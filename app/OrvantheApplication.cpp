@@ -1,13 +1,14 @@
 #include "app/OrvantheApplication.h"
 
 #include "app/AboutWindow.h"
-#include "look/AppFonts.h"
 #include "app/CommandLineFiles.h"
 #include "app/MainComponent.h"
 #include "app/MediaKeys.h"
 #include "app/Updater.h"
 #include "app/WindowAppearance.h"
+#include "app/WindowManagerAtoms.h"
 #include "engine/AudioOutput.h"
+#include "look/AppFonts.h"
 #include "model/LibraryStore.h"
 
 #include <future>
@@ -59,6 +60,7 @@ void OrvantheApplication::initialise (const juce::String&)
     auto store = std::async (std::launch::async,
         [] { return std::make_unique<LibraryStore> (LibraryStore::optionsForThisRun()); });
     auto families = std::async (std::launch::async, &AppFonts::installedPreferredFamilies);
+    connectWithWindowManagerAtoms();
     // Without a display JUCE has no screen to place a window on, and would crash doing so.
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
@@ -102,7 +104,13 @@ void OrvantheApplication::initialise (const juce::String&)
     // The sound server is asked once the window has been painted: the answer only keeps or takes
     // away the record row, and opening the client library and reaching a slow server must not
     // hold the window back.
-    juce::Timer::callAfterDelay (recordingProbeDelayMs, [this] { askWhetherRecordingIsAvailable(); });
+    startTimer (recordingProbeDelayMs);
+}
+
+void OrvantheApplication::timerCallback()
+{
+    stopTimer();
+    askWhetherRecordingIsAvailable();
 }
 
 void OrvantheApplication::askWhetherRecordingIsAvailable()

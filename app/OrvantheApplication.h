@@ -19,7 +19,7 @@ namespace orvanthe
     running program per library (a second launch hands its files over and exits), offers the menu
     bar inside the main window, imports files named on the command line and tears everything down
     in a fixed order at quit, SIGTERM included. Message thread only. */
-class OrvantheApplication : public juce::JUCEApplication, public juce::MenuBarModel
+class OrvantheApplication : public juce::JUCEApplication, public juce::MenuBarModel, private juce::Timer
 {
 public:
     enum MenuCommand
@@ -53,6 +53,9 @@ public:
 
 private:
     void importFiles (const std::vector<juce::File>& files);
+    /** Once, a moment after the start: asks whether recording is available. A timer of the
+        application's own, so that a quit before it fires leaves nothing behind. */
+    void timerCallback() override;
     void askWhetherRecordingIsAvailable();
     /** The last save, made with the main window; null without one. */
     LastSave* theLastSave();

@@ -182,13 +182,24 @@ void awaitWindowFrame (juce::Component& component)
     for (int waited = 0; waited < 200 && ! hasFrameExtents (window); ++waited)
         juce::Thread::sleep (1);
 
-    // The server told JUCE's connection of the new property before it answered here: a round
-    // trip there brings the note into the queue, and JUCE takes the frame as it handles it.
+    // JUCE takes the frame from the server's note of it, which waits in the event queue behind
+    // whatever input came meanwhile (a slow window manager answers after clicks and keys), or
+    // reads it when it moves the window. Handled here, that input would run inside the caller,
+    // a click's handler, which it may destroy; moved there and back while not yet shown, the
+    // window has its frame read now, and the input is left to the message loop.
+    if (auto* peer = component.getPeer())
     {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        XSync (juce::XWindowSystem::getInstance()->getDisplay(), False);
+        const auto known = peer->getFrameSizeIfPresent();
+        if (! known || (known->getTopAndBottom() == 0 && known->getLeftAndRight() == 0))
+        {
+            const auto bounds = component.getBounds();
+            component.setBounds (bounds.translated (1, 0));
+            component.setBounds (bounds);
+        }
     }
-    dispatchQueuedWindowEvents();
+    // Reading the frame waited for the server's answer, which brought the events before it into
+    // Xlib's queue, where the message loop does not look until more arrives.
+    juce::MessageManager::callAsync (dispatchQueuedWindowEvents);
 }
 
 void showCentred (juce::TopLevelWindow& window)

@@ -31,8 +31,9 @@ bool isNativeFullScreen (juce::Component& component);
 /** Asks the window manager for the frame (title bar and borders) it will put around the not yet
     shown window holding `component` (_NET_REQUEST_FRAME_EXTENTS), waits for the answer, at most a
     fifth of a second, and has JUCE read it: the window's peer then knows its frame, and places
-    the frame, not only the inside, where it is told. Nothing without a window manager that offers
-    the request. */
+    the frame, not only the inside, where it is told. Input that reached the program meanwhile is
+    left to the message loop, to be handled after the caller returns. Nothing without a window
+    manager that offers the request. */
 void awaitWindowFrame (juce::Component& component);
 
 /** Puts `window`, built off the desktop with its content and size set, onto the desktop, gives

@@ -7,12 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <poll.h>
+#include <thread>
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace orvanthe
 {
@@ -36,6 +41,16 @@ std::vector<Type*> childrenOfType (juce::Component& parent)
 int desktopWindows()
 {
     return juce::Desktop::getInstance().getNumComponents();
+}
+
+/** The licence dialogs on the desktop. */
+std::vector<juce::DialogWindow*> licenceWindows()
+{
+    std::vector<juce::DialogWindow*> found;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            found.push_back (dialog);
+    return found;
 }
 
 struct AboutWindowTest : test::XServerTest
@@ -186,10 +201,13 @@ TEST_F (AboutWindowTest, ClickingARowTakesItsTooltipDownBeforeTheLicenceOpens)
     rows[0]->onClick();
     EXPECT_FALSE (tooltip.isVisible());
     juce::Component::SafePointer<juce::DialogWindow> licence;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
-            licence = dialog;
-    ASSERT_NE (licence, nullptr);
+    ASSERT_TRUE (test::dispatchUntil (
+        [&licence]
+        {
+            licence = licenceWindows().empty() ? nullptr : licenceWindows().front();
+            return licence != nullptr;
+        }))
+        << "the licence opens once the click has been handled";
     licence->exitModalState (0);
     EXPECT_TRUE (test::dispatchUntil ([&] { return licence == nullptr; }));
 }
@@ -246,6 +264,9 @@ public:
         }
     }
 
+    /** How many windows have been mapped since the object was made. */
+    int mappedWindows() const { return (int) maps.size(); }
+
     /** Where the window holding `window` (its frame, if it has one) was at each map. */
     juce::StringArray mapsOf (::Window window) const
     {
@@ -299,6 +320,92 @@ private:
 {
     return (::Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
 }
+
+/** A window manager that keeps a window waiting for its frame, on a thread of its own: it
+    announces the frame request (and manages no window), and answers each request with a frame;
+    `meanwhile` runs on its connection for the first request, before the answer or after it: the
+    input a user gives while a slow or a prompt window manager frames the window. */
+class FrameAnswers
+{
+public:
+    enum class Input
+    {
+        beforeTheAnswer,
+        afterTheAnswer
+    };
+
+    FrameAnswers (Input when, std::function<void (Display*)> input)
+        : order (when)
+        , meanwhile (std::move (input))
+    {
+        const auto root = DefaultRootWindow (display);
+        check = XCreateSimpleWindow (display, root, 0, 0, 1, 1, 0, 0, 0);
+        XChangeProperty (display, root, atom ("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*> (&check), 1);
+        const auto request = atom ("_NET_REQUEST_FRAME_EXTENTS");
+        XChangeProperty (display, root, atom ("_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*> (&request), 1);
+        // Requests come as client messages to the root, for those that watch its children.
+        XSelectInput (display, root, SubstructureNotifyMask);
+        XSync (display, False);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~FrameAnswers()
+    {
+        stop = true;
+        thread.join();
+        // Later tests on this server run without a window manager.
+        for (const auto* name : { "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED" })
+            XDeleteProperty (display, DefaultRootWindow (display), atom (name));
+        XDestroyWindow (display, check);
+        XCloseDisplay (display);
+    }
+
+    FrameAnswers (const FrameAnswers&) = delete;
+    FrameAnswers& operator= (const FrameAnswers&) = delete;
+
+    int answered() const { return answers; }
+
+private:
+    Atom atom (const char* name) { return XInternAtom (display, name, False); }
+
+    void run()
+    {
+        const auto request = atom ("_NET_REQUEST_FRAME_EXTENTS");
+        while (! stop)
+        {
+            if (XPending (display) == 0)
+            {
+                pollfd connection { ConnectionNumber (display), POLLIN, 0 };
+                poll (&connection, 1, 10);
+                continue;
+            }
+            XEvent event;
+            XNextEvent (display, &event);
+            if (event.type != ClientMessage || event.xclient.message_type != request)
+                continue;
+            const bool first = answers == 0;
+            if (first && order == Input::beforeTheAnswer)
+                meanwhile (display);
+            const unsigned long frame[] = { 4, 4, 24, 4 }; // left, right, top, bottom
+            XChangeProperty (display, event.xclient.window, atom ("_NET_FRAME_EXTENTS"), XA_CARDINAL, 32,
+                PropModeReplace, reinterpret_cast<const unsigned char*> (frame), 4);
+            XSync (display, False);
+            if (first && order == Input::afterTheAnswer)
+                meanwhile (display);
+            ++answers;
+        }
+    }
+
+    Display* const display = XOpenDisplay (nullptr);
+    const Input order;
+    const std::function<void (Display*)> meanwhile;
+    ::Window check = 0;
+    std::atomic<bool> stop { false };
+    std::atomic<int> answers { 0 };
+    std::thread thread;
+};
 
 /** The about and licence windows opened and closed again and again over the main window, as a
     user does from the menu, on the test's X server. */
@@ -452,6 +559,59 @@ TEST_F (AboutAndLicenceWindows, APlaceReadBackWhileTheWindowIsFramedIsNotSentOut
         opened->exitModalState (0);
         AboutWindow::instance.reset();
         ASSERT_TRUE (waitFor ([&opened] { return opened == nullptr; }));
+    }
+}
+
+// A click on a row opened its licence inside the click's handler, and waiting there for the window
+// manager's frame handled all the input that had come meanwhile: a second click on the row opened
+// a second licence inside the first, and an Escape closed the about window, destroying the row
+// whose handler was still running. The input now waits until the click has been handled, and
+// does under a slow window manager what it does under a prompt one: the second click finds the
+// licence open, and the Escape closes it.
+TEST_F (AboutAndLicenceWindows, InputWhileTheLicenceIsFramedIsHandledAfterTheClickThatOpenedIt)
+{
+    for (const auto when : { FrameAnswers::Input::beforeTheAnswer, FrameAnswers::Input::afterTheAnswer })
+    {
+        SCOPED_TRACE (when == FrameAnswers::Input::beforeTheAnswer ? "slow window manager" : "prompt window manager");
+        AboutWindow::show();
+        juce::Component::SafePointer<AboutWindow> about (AboutWindow::instance.get());
+        ASSERT_NE (about, nullptr);
+        ASSERT_TRUE (waitFor ([&about] { return about->getPeer()->isFocused(); })) << "the about window has the keys";
+        auto rows = childrenOfType<AboutView::AckRow> (*about);
+        ASSERT_FALSE (rows.empty());
+        juce::Component::SafePointer<AboutView::AckRow> row (rows.front());
+        maps.read();
+        const int mappedBefore = maps.mappedWindows();
+
+        FrameAnswers windowManager (when,
+            [] (Display* display)
+            {
+                // A second click where the pointer is, on the row, and Escape.
+                XTestFakeButtonEvent (display, 1, True, CurrentTime);
+                XTestFakeButtonEvent (display, 1, False, CurrentTime);
+                const auto escape = XKeysymToKeycode (display, XK_Escape);
+                XTestFakeKeyEvent (display, escape, True, CurrentTime);
+                XTestFakeKeyEvent (display, escape, False, CurrentTime);
+                XSync (display, False);
+            });
+        clickAt (row->getScreenBounds().getCentre());
+
+        // The licence is mapped, then the Escape closes it.
+        ASSERT_TRUE (waitFor (
+            [&]
+            {
+                maps.read();
+                return windowManager.answered() > 0 && maps.mappedWindows() > mappedBefore && licenceWindows().empty();
+            }))
+            << "licence windows open: " << licenceWindows().size();
+        syncWithServer();
+        maps.read();
+        EXPECT_EQ (maps.mappedWindows() - mappedBefore, 1) << "one licence window opened";
+        EXPECT_EQ (windowManager.answered(), 1);
+        ASSERT_NE (about, nullptr) << "the about window is still open";
+        EXPECT_TRUE (about->isVisible());
+        EXPECT_NE (row, nullptr);
+        AboutWindow::instance.reset();
     }
 }
 

@@ -133,6 +133,16 @@ void XServerTest::pressKey (const char* keyName)
     XSync (display, False);
 }
 
+void XServerTest::clickAt (juce::Point<int> screenPosition)
+{
+    auto* display = outside();
+    ASSERT_NE (display, nullptr);
+    XTestFakeMotionEvent (display, DefaultScreen (display), screenPosition.x, screenPosition.y, CurrentTime);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XSync (display, False);
+}
+
 unsigned long XServerTest::inputFocus()
 {
     ::Window window = 0;

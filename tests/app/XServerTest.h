@@ -32,6 +32,10 @@ struct XServerTest : ::testing::Test
         server has taken both; the program has read nothing yet. */
     static void pressKey (const char* keyName);
 
+    /** Moves the pointer to `screenPosition` and clicks the first button there on the X server
+        (XTEST), as a mouse does; returns once the server has taken it. */
+    static void clickAt (juce::Point<int> screenPosition);
+
     /** The window with the X server's input focus now. */
     static unsigned long inputFocus();
 

@@ -2,8 +2,36 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <string>
+#include <sys/types.h>
+
 namespace orvanthe::test
 {
+
+/** An Xvfb of its own on the first free display from :100 up (tests/support/private-x-server.sh
+    does the same for scripts): never :0, where a developer's own desktop lives. Xvfb's lock file
+    settles a race for a number, and the server that lost it ends; a few such losses in a row mean
+    that no server can start here. Stopped when the object goes, or with the test process. */
+class PrivateXServer
+{
+public:
+    PrivateXServer() = default;
+    ~PrivateXServer();
+    PrivateXServer (const PrivateXServer&) = delete;
+    PrivateXServer& operator= (const PrivateXServer&) = delete;
+
+    /** False when none could start (Xvfb missing, or every try lost its number). */
+    bool start();
+    void stop();
+
+    /** The server's display name (":101"); empty while none runs. */
+    std::string display;
+
+private:
+    bool startOn (int number);
+
+    pid_t pid = -1;
+};
 
 /** Gives this process an X display of its own: starts a private Xvfb on the first free display
     from :100 up (so parallel test processes never collide, and none takes :0), and points

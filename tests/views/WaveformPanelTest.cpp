@@ -4,6 +4,7 @@
 #include "TextInk.h"
 #include "TrackFixture.h"
 #include "look/Theme.h"
+#include "tests/support/EngineDriver.h"
 #include "tests/support/GuiTesting.h"
 
 namespace orvanthe
@@ -278,6 +279,41 @@ TEST (WaveformPanelTest, CheatSheetCallOutOpensAndClosesWithTheFlag)
     ASSERT_NE (f.panel->cheatSheet, nullptr);
     ASSERT_NE (f.panel->cheatSheet->box.getComponent(), nullptr);
     EXPECT_TRUE (f.panel->cheatSheet->box->isVisible()) << "the \"?\" after Escape showed nothing";
+}
+
+// A click outside hides the call-out at once and the modal manager deletes it later. A refresh in
+// between took the hidden call-out, with the flag still set, for a "?" after Escape and opened a
+// new one, which the old one's deletion then took down again.
+TEST (WaveformPanelTest, ACallOutClosedByAClickOutsideStaysClosedAtTheNextRefresh)
+{
+    PanelFixture f;
+    f.panel->cheatSheetContent = [] (bool)
+    {
+        auto content = std::make_unique<juce::Component>();
+        content->setSize (200, 300);
+        return content;
+    };
+    f.panel->helpButton.onClick();
+    f.panel->refresh();
+    ASSERT_NE (f.panel->cheatSheet, nullptr);
+    juce::Component::SafePointer<juce::CallOutBox> box (f.panel->cheatSheet->box.getComponent());
+    ASSERT_NE (box, nullptr);
+
+    // The pointer is away from the help button, so this is a click outside, not on the button.
+    ASSERT_FALSE (f.panel->helpButton.getScreenBounds().contains (juce::Desktop::getMousePosition()));
+    box->inputAttemptWhenModal();
+    ASSERT_NE (box, nullptr) << "still waiting for the modal manager";
+    ASSERT_FALSE (box->isVisible());
+
+    EXPECT_FALSE (f.model().cheatSheetOpen) << "the flag follows the call-out at once";
+    f.panel->refresh();
+    EXPECT_EQ (f.panel->cheatSheet, nullptr);
+    EXPECT_FALSE (f.panel->helpButton.toggled);
+
+    ASSERT_TRUE (test::dispatchUntil ([&box] { return box == nullptr; })) << "the modal manager deletes it";
+    f.panel->refresh();
+    EXPECT_EQ (f.panel->cheatSheet, nullptr);
+    EXPECT_FALSE (f.model().cheatSheetOpen);
 }
 
 } // namespace

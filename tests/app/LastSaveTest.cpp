@@ -138,7 +138,9 @@ TEST_F (QuitWithUnsavedEdits, TheEndOfTheSessionWaitsForNoAnswerAndTellsWhatWasL
         last = std::make_unique<LastSave> (window->mainComponent().playerModel(), *window, [this] { ++quits; });
         quits = 0;
         if (whileAsking)
+        {
             ASSERT_NE (asked(), nullptr);
+        }
 
         std::ostringstream errors;
         last->sessionEnds (errors);

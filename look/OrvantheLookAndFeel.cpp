@@ -154,7 +154,9 @@ void OrvantheLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
 void OrvantheLookAndFeel::drawAlertBox (
     juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea, juce::TextLayout& layout)
 {
-    drawOutlinedPanel (g, (float) alert.getWidth(), (float) alert.getHeight(), 6.0f, Theme::surface());
+    // Square: the alert is an opaque window, which leaves what a rounded corner does not cover to
+    // whatever the screen held there.
+    drawOutlinedPanel (g, (float) alert.getWidth(), (float) alert.getHeight(), 0.0f, Theme::surface());
     layout.draw (g, textArea.toFloat());
 }
 

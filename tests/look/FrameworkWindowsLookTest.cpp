@@ -134,7 +134,7 @@ TEST_P (FrameworkWindowsLook, TheFileChooserWritesInTheProgramsType)
         AppFonts::font (11.0f, AppFonts::Weight::Regular).getTypefaceName());
 }
 
-TEST_P (FrameworkWindowsLook, AnAlertIsLegible)
+TEST_P (FrameworkWindowsLook, AnAlertIsLegibleAndPaintedToItsCorners)
 {
     juce::AlertWindow alert (
         "The library could not be saved", "No space left on device.", juce::MessageBoxIconType::WarningIcon);
@@ -142,6 +142,15 @@ TEST_P (FrameworkWindowsLook, AnAlertIsLegible)
     alert.addButton ("Quit Without Saving", 0);
     ASSERT_GT (alert.getWidth(), 0);
     const auto image = alert.createComponentSnapshot (alert.getLocalBounds(), true, 1.0f);
+
+    // An opaque window painted to its corners, edged in the line colour.
+    EXPECT_TRUE (alert.isOpaque());
+    for (const auto corner : { juce::Point<int> (0, 0), { alert.getWidth() - 1, alert.getHeight() - 1 } })
+    {
+        const auto pixel = image.getPixelAt (corner.x, corner.y);
+        EXPECT_TRUE (pixel.isOpaque()) << corner.toString();
+        EXPECT_LT (Theme::contrastRatio (pixel, Theme::line()), 1.05) << corner.toString();
+    }
 
     const auto text = alert.getLocalBounds().reduced (8).withBottom (alert.getHeight() - 44);
     EXPECT_GE (contrastIn (image, text, { 4, 4 }), Theme::minimumTextContrast) << "title and message";

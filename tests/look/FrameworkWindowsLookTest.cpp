@@ -59,12 +59,10 @@ TEST_P (FrameworkWindowsLook, TheFileChooserIsLegibleWithAPanelOfItsOwn)
 
     auto* list = dynamic_cast<juce::ListBox*> (browser.getDisplayComponent());
     ASSERT_NE (list, nullptr);
-    ASSERT_TRUE (test::dispatchUntil (
-        [&]
-        {
-            return ! browser.getDisplayComponent()->directoryContentsList.isStillLoading()
-                && list->getRowContainingPosition (1, list->getRowPosition (2, true).getCentreY()) == 2;
-        }));
+    const auto& contents = browser.getDisplayComponent()->directoryContentsList;
+    ASSERT_TRUE (test::dispatchUntil ([&] { return ! contents.isStillLoading() && contents.getNumFiles() == 3; }))
+        << contents.getNumFiles() << " files, loading " << contents.isStillLoading();
+    list->updateContent(); // as the list's next change message would
     list->selectRow (1); // "Blue Bossa.wav"; the file box shows its name
     const auto image = box.createComponentSnapshot (box.getLocalBounds(), true, 1.0f);
 

@@ -63,6 +63,24 @@ void OrvantheLookAndFeel::applyTheme()
         { juce::ToggleButton::tickDisabledColourId, Theme::inkMuted() },
         { juce::ListBox::backgroundColourId, transparent },
         { juce::ListBox::textColourId, Theme::ink() },
+        { juce::ListBox::outlineColourId, Theme::line() },
+        { juce::Label::textWhenEditingColourId, Theme::ink() },
+        { juce::Label::backgroundWhenEditingColourId, Theme::surface() },
+        { juce::ComboBox::backgroundColourId, Theme::surface() },
+        { juce::ComboBox::buttonColourId, Theme::surface() },
+        { juce::ComboBox::textColourId, Theme::ink() },
+        { juce::ComboBox::arrowColourId, Theme::ink() },
+        { juce::ComboBox::outlineColourId, Theme::line() },
+        { juce::ComboBox::focusedOutlineColourId, Theme::ink() },
+        { juce::DirectoryContentsDisplayComponent::highlightColourId, Theme::selected() },
+        { juce::DirectoryContentsDisplayComponent::textColourId, Theme::ink() },
+        { juce::DirectoryContentsDisplayComponent::highlightedTextColourId, Theme::ink() },
+        { juce::FileBrowserComponent::currentPathBoxBackgroundColourId, Theme::surface() },
+        { juce::FileBrowserComponent::currentPathBoxTextColourId, Theme::ink() },
+        { juce::FileBrowserComponent::currentPathBoxArrowColourId, Theme::ink() },
+        { juce::FileBrowserComponent::filenameBoxBackgroundColourId, Theme::surface() },
+        { juce::FileBrowserComponent::filenameBoxTextColourId, Theme::ink() },
+        { juce::FileChooserDialogBox::titleTextColourId, Theme::ink() },
     };
     for (const auto& [id, colour] : table)
         setColour (id, colour);
@@ -136,7 +154,9 @@ void OrvantheLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
 void OrvantheLookAndFeel::drawAlertBox (
     juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea, juce::TextLayout& layout)
 {
-    drawOutlinedPanel (g, (float) alert.getWidth(), (float) alert.getHeight(), 6.0f, Theme::surface());
+    // Square: the alert is an opaque window, which leaves what a rounded corner does not cover to
+    // whatever the screen held there.
+    drawOutlinedPanel (g, (float) alert.getWidth(), (float) alert.getHeight(), 0.0f, Theme::surface());
     layout.draw (g, textArea.toFloat());
 }
 
@@ -308,6 +328,134 @@ void OrvantheLookAndFeel::drawMenuBarItem (juce::Graphics& g, int width, int hei
 juce::Font OrvantheLookAndFeel::getLabelFont (juce::Label&)
 {
     return AppFonts::font (11.0f, AppFonts::Weight::Regular);
+}
+
+void OrvantheLookAndFeel::drawComboBox (
+    juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
+{
+    g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 6.0f);
+    g.setColour (box.findColour (
+        box.hasKeyboardFocus (true) ? juce::ComboBox::focusedOutlineColourId : juce::ComboBox::outlineColourId));
+    g.drawRoundedRectangle (
+        0.5f, 0.5f, std::max ((float) width - 1.0f, 0.0f), std::max ((float) height - 1.0f, 0.0f), 6.0f, 1.0f);
+
+    const auto cx = (float) width - 15.0f, cy = (float) height / 2.0f;
+    juce::Path chevron;
+    chevron.startNewSubPath (cx - 4.0f, cy - 2.0f);
+    chevron.lineTo (cx, cy + 2.0f);
+    chevron.lineTo (cx + 4.0f, cy - 2.0f);
+    const auto arrow = box.findColour (juce::ComboBox::arrowColourId);
+    g.setColour (box.isEnabled() ? arrow : Theme::inkMuted());
+    g.strokePath (chevron, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+juce::Font OrvantheLookAndFeel::getComboBoxFont (juce::ComboBox&)
+{
+    return AppFonts::font (11.0f, AppFonts::Weight::Regular);
+}
+
+void OrvantheLookAndFeel::fillResizableWindowBackground (
+    juce::Graphics& g, int w, int h, const juce::BorderSize<int>& border, juce::ResizableWindow& window)
+{
+    if (window.isUsingNativeTitleBar())
+        LookAndFeel_V4::fillResizableWindowBackground (g, w, h, border, window);
+    else
+        drawOutlinedPanel (g, (float) w, (float) h, 0.0f, Theme::windowBackground());
+}
+
+juce::AttributedString OrvantheLookAndFeel::createFileChooserHeaderText (
+    const juce::String& title, const juce::String& instructions)
+{
+    juce::AttributedString text;
+    text.setJustification (juce::Justification::centred);
+    const auto colour = findColour (juce::FileChooserDialogBox::titleTextColourId);
+    text.append (title, getAlertWindowTitleFont(), colour);
+    if (instructions.isNotEmpty())
+        text.append ("\n\n" + instructions, getAlertWindowMessageFont(), colour);
+    return text;
+}
+
+void OrvantheLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserComponent& browser,
+    juce::DirectoryContentsDisplayComponent* list, juce::FilePreviewComponent* preview, juce::ComboBox* currentPathBox,
+    juce::TextEditor* filenameBox, juce::Button* goUpButton)
+{
+    LookAndFeel_V4::layoutFileBrowserComponent (browser, list, preview, currentPathBox, filenameBox, goUpButton);
+    // The list is a card on the window's background, as the program's own lists are, and it
+    // takes the keys when the chooser opens (arrows move through it, Return opens): the window
+    // would keep them itself, so it hands them on to the first part in order. A text editor
+    // takes no font from the look, so the file box is given the program's here.
+    if (auto* listBox = dynamic_cast<juce::ListBox*> (list))
+    {
+        listBox->setColour (juce::ListBox::backgroundColourId, Theme::surface());
+        listBox->setExplicitFocusOrder (1);
+        if (auto* window = browser.findParentComponentOfClass<juce::FileChooserDialogBox>())
+            window->setWantsKeyboardFocus (false);
+    }
+    if (filenameBox != nullptr)
+    {
+        filenameBox->setFont (getAlertWindowFont());
+        filenameBox->applyFontToAllText (getAlertWindowFont());
+    }
+}
+
+void OrvantheLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File&,
+    const juce::String& filename, juce::Image* icon, const juce::String& fileSizeDescription,
+    const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected, int itemIndex,
+    juce::DirectoryContentsDisplayComponent& display)
+{
+    auto& displayed = dynamic_cast<juce::Component&> (display);
+    // JUCE's rows do not repaint as the pointer comes and goes; each learns to on its first paint.
+    auto* listBox = dynamic_cast<juce::ListBox*> (&display);
+    auto* row = listBox != nullptr ? listBox->getComponentForRowNumber (itemIndex) : nullptr;
+    if (row != nullptr)
+        row->setRepaintsOnMouseActivity (true);
+    const auto hovered = row != nullptr && row->isMouseOver();
+
+    auto background = displayed.findColour (juce::ListBox::backgroundColourId);
+    if (isItemSelected)
+        background = displayed.findColour (juce::DirectoryContentsDisplayComponent::highlightColourId);
+    else if (hovered)
+        background = Theme::hover();
+    const juce::Rectangle<float> band (2.0f, 1.0f, (float) std::max (width - 4, 0), (float) std::max (height - 2, 0));
+    if (isItemSelected || hovered)
+    {
+        g.setColour (background);
+        g.fillRoundedRectangle (band, 4.0f);
+    }
+    if (hovered)
+    {
+        g.setColour (Theme::ink().withAlpha ((juce::uint8) 0x59));
+        g.drawRoundedRectangle (band.reduced (0.5f), 4.0f, 1.0f);
+    }
+    // On a see-through list the row's ink is read against the window below it.
+    if (background.isTransparent())
+        background = Theme::windowBackground();
+
+    const auto iconArea = juce::Rectangle<float> (6.0f, 3.0f, 20.0f, (float) std::max (height - 6, 0));
+    if (icon != nullptr && icon->isValid())
+        g.drawImageWithin (*icon, (int) iconArea.getX(), (int) iconArea.getY(), (int) iconArea.getWidth(),
+            (int) iconArea.getHeight(), juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
+    else if (const auto* drawable = isDirectory ? getDefaultFolderImage() : getDefaultDocumentFileImage())
+        drawable->drawWithin (
+            g, iconArea, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+
+    const auto textX = 32;
+    const auto details = width > 450 && ! isDirectory;
+    const auto sizeX = details ? juce::roundToInt ((float) width * 0.7f) : width - 8;
+    g.setColour (Theme::legibleOn (
+        displayed.findColour (isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                             : juce::DirectoryContentsDisplayComponent::textColourId),
+        background));
+    g.setFont (AppFonts::font (11.0f, AppFonts::Weight::Regular));
+    g.drawFittedText (filename, textX, 0, sizeX - textX, height, juce::Justification::centredLeft, 1);
+    if (! details)
+        return;
+
+    const auto dateX = juce::roundToInt ((float) width * 0.8f);
+    g.setColour (Theme::legibleOn (Theme::inkMuted(), background));
+    g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
+    g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
 }
 
 juce::Rectangle<int> OrvantheLookAndFeel::getTooltipBounds (

@@ -6,9 +6,10 @@ namespace orvanthe
 {
 
 /** The look of JUCE's stock components (popup menus and the in-window menu bar, text editors,
-    labels, scrollbars, text buttons, alert windows, tooltips, call-out boxes): flat rounded
-    shapes in the theme's colours with the program's fonts. Its colour table is a copy of the
-    palette; applyTheme rewrites it after every theme change. Message thread only. */
+    labels, scrollbars, text buttons, combo boxes, alert windows, tooltips, call-out boxes, and the
+    file chooser's window, list, path and file boxes): flat rounded shapes in the theme's colours
+    with the program's fonts. Its colour table is a copy of the palette; applyTheme rewrites it
+    after every theme change. Message thread only. */
 class OrvantheLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -69,6 +70,24 @@ public:
         bool isMouseOverItem, bool isMenuOpen, bool isMouseOverBar, juce::MenuBarComponent&) override;
 
     juce::Font getLabelFont (juce::Label&) override;
+
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
+        int buttonH, juce::ComboBox&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+
+    /** A window JUCE draws without a title bar of the system's (the file chooser's) is a panel
+        of its own: the window background, edged in the line colour. */
+    void fillResizableWindowBackground (
+        juce::Graphics&, int w, int h, const juce::BorderSize<int>&, juce::ResizableWindow&) override;
+
+    juce::AttributedString createFileChooserHeaderText (
+        const juce::String& title, const juce::String& instructions) override;
+    void layoutFileBrowserComponent (juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*,
+        juce::FilePreviewComponent*, juce::ComboBox* currentPathBox, juce::TextEditor* filenameBox,
+        juce::Button* goUpButton) override;
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename,
+        juce::Image* icon, const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+        bool isDirectory, bool isItemSelected, int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
 
     juce::Rectangle<int> getTooltipBounds (
         const juce::String& tipText, juce::Point<int> screenPos, juce::Rectangle<int> parentArea) override;

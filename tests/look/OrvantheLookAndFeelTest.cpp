@@ -56,8 +56,27 @@ TEST_F (OrvantheLookAndFeelTest, ColourTableFollowsTheTheme)
         { 0x1006503, 0xff8a98a8, 0xff6e6c64 },
         { 0x1002800, 0, 0 },
         { 0x1002820, 0xffd8dee9, 0xff171717 },
+        // The file chooser's parts, and the editors of labels and combo boxes.
+        { 0x1002810, 0xff4a5867, 0xffc2bfb2 },
+        { 0x1000284, 0xffd8dee9, 0xff171717 },
+        { 0x1000283, 0xff3b4754, 0xfff4f2eb },
+        { 0x1000b00, 0xff3b4754, 0xfff4f2eb },
+        { 0x1000d00, 0xff3b4754, 0xfff4f2eb },
+        { 0x1000a00, 0xffd8dee9, 0xff171717 },
+        { 0x1000e00, 0xffd8dee9, 0xff171717 },
+        { 0x1000c00, 0xff4a5867, 0xffc2bfb2 },
+        { 0x1000f00, 0xffd8dee9, 0xff171717 },
+        { 0x1000540, 0xff46586e, 0xffb7c3e2 },
+        { 0x1000541, 0xffd8dee9, 0xff171717 },
+        { 0x1000542, 0xffd8dee9, 0xff171717 },
+        { 0x1000640, 0xff3b4754, 0xfff4f2eb },
+        { 0x1000641, 0xffd8dee9, 0xff171717 },
+        { 0x1000642, 0xffd8dee9, 0xff171717 },
+        { 0x1000643, 0xff3b4754, 0xfff4f2eb },
+        { 0x1000644, 0xffd8dee9, 0xff171717 },
+        { 0x1000850, 0xffd8dee9, 0xff171717 },
     };
-    ASSERT_EQ (std::size (rows), 34u);
+    ASSERT_EQ (std::size (rows), 52u);
 
     OrvantheLookAndFeel laf;
     const juce::LookAndFeel_V4 stock;
@@ -70,7 +89,7 @@ TEST_F (OrvantheLookAndFeelTest, ColourTableFollowsTheTheme)
                 << std::hex << row.id << (dark ? " dark" : " light");
         // Ids outside the table keep the stock values.
         EXPECT_EQ (laf.findColour (juce::Slider::thumbColourId), stock.findColour (juce::Slider::thumbColourId));
-        EXPECT_EQ (laf.findColour (juce::ComboBox::arrowColourId), stock.findColour (juce::ComboBox::arrowColourId));
+        EXPECT_EQ (laf.findColour (juce::TreeView::linesColourId), stock.findColour (juce::TreeView::linesColourId));
     }
 }
 

@@ -36,6 +36,15 @@ Track savedTrack (PlayerHarness& harness, const juce::Uuid& id)
     return {};
 }
 
+/** A folder where the library file belongs, which makes every save fail until it is deleted. */
+juce::File blockLibraryFile (PlayerModel& model)
+{
+    const auto blocker = model.store->root().getChildFile ("library.json");
+    blocker.deleteRecursively();
+    EXPECT_TRUE (blocker.getChildFile ("inside").create());
+    return blocker;
+}
+
 TEST (PlayerModel, KeepsThePositionOnTheSixtiethPlayingTickOnly)
 {
     PlayerHarness harness;
@@ -249,10 +258,7 @@ TEST (PlayerModel, AFailedSaveShowsInTheStatusLine)
 {
     PlayerHarness harness;
     auto& model = harness.makeModel();
-    // A folder where the library file belongs makes every write fail.
-    const auto blocker = model.store->root().getChildFile ("library.json");
-    blocker.deleteRecursively();
-    ASSERT_TRUE (blocker.getChildFile ("inside").create());
+    blockLibraryFile (model);
 
     model.store->saveNow();
     EXPECT_FALSE (model.rejectedMessage.has_value());
@@ -271,9 +277,7 @@ TEST (PlayerModel, AFailedSaveStaysInTheStatusLineUntilASaveSucceeds)
 {
     PlayerHarness harness;
     auto& model = harness.makeModel();
-    const auto blocker = model.store->root().getChildFile ("library.json");
-    blocker.deleteRecursively();
-    ASSERT_TRUE (blocker.getChildFile ("inside").create());
+    const auto blocker = blockLibraryFile (model);
     model.store->saveNow();
     model.tick();
     ASSERT_TRUE (model.rejectedMessage.has_value());

@@ -132,7 +132,9 @@ void OrvantheLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
     auto fill = Theme::surface();
     if (shouldDrawButtonAsDown)
         fill = Theme::pressed();
-    else if (button.getToggleState())
+    // The button Return presses (an alert's, the file chooser's Open) is filled as the sheets fill
+    // their default button, so the answer Return gives can be seen.
+    else if (button.getToggleState() || button.isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey)))
         fill = Theme::selected();
     else if (shouldDrawButtonAsHighlighted)
         fill = Theme::hover();

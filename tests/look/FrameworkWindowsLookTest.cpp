@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace orvanthe
 {
 namespace
@@ -160,6 +162,23 @@ TEST_P (FrameworkWindowsLook, AnAlertIsLegibleAndPaintedToItsCorners)
                 Theme::minimumTextContrast)
                 << button->getButtonText();
         }
+}
+
+TEST_P (FrameworkWindowsLook, TheButtonReturnPressesIsDrawnAsTheDefault)
+{
+    juce::AlertWindow alert (
+        "Your changes are not saved", "No space left on device.", juce::MessageBoxIconType::WarningIcon);
+    alert.addButton ("Try Again", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    alert.addButton ("Quit Without Saving", 2);
+    const auto image = alert.createComponentSnapshot (alert.getLocalBounds(), true, 1.0f);
+
+    std::map<juce::String, juce::Colour> fills;
+    for (auto* part : alert.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (part))
+            fills[button->getButtonText()] = image.getPixelAt (button->getX() + 3, button->getBounds().getCentreY());
+    ASSERT_EQ (fills.size(), 2u);
+    EXPECT_EQ (fills["Try Again"], Theme::selected());
+    EXPECT_EQ (fills["Quit Without Saving"], Theme::surface());
 }
 
 INSTANTIATE_TEST_SUITE_P (, FrameworkWindowsLook, ::testing::Bool(),

@@ -133,8 +133,9 @@ void OrvantheLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
     if (shouldDrawButtonAsDown)
         fill = Theme::pressed();
     // The button Return presses (an alert's, the file chooser's Open) is filled as the sheets fill
-    // their default button, so the answer Return gives can be seen.
-    else if (button.getToggleState() || button.isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey)))
+    // their default button, so the answer Return gives can be seen; not while it can give none.
+    else if (button.getToggleState()
+        || (button.isEnabled() && button.isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey))))
         fill = Theme::selected();
     else if (shouldDrawButtonAsHighlighted)
         fill = Theme::hover();

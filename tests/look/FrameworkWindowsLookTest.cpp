@@ -170,15 +170,23 @@ TEST_P (FrameworkWindowsLook, TheButtonReturnPressesIsDrawnAsTheDefault)
         "Your changes are not saved", "No space left on device.", juce::MessageBoxIconType::WarningIcon);
     alert.addButton ("Try Again", 1, juce::KeyPress (juce::KeyPress::returnKey));
     alert.addButton ("Quit Without Saving", 2);
-    const auto image = alert.createComponentSnapshot (alert.getLocalBounds(), true, 1.0f);
 
-    std::map<juce::String, juce::Colour> fills;
+    std::map<juce::String, juce::TextButton*> buttons;
     for (auto* part : alert.getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*> (part))
-            fills[button->getButtonText()] = image.getPixelAt (button->getX() + 3, button->getBounds().getCentreY());
-    ASSERT_EQ (fills.size(), 2u);
-    EXPECT_EQ (fills["Try Again"], Theme::selected());
-    EXPECT_EQ (fills["Quit Without Saving"], Theme::surface());
+            buttons[button->getButtonText()] = button;
+    ASSERT_EQ (buttons.size(), 2u);
+    const auto fill = [&alert] (const juce::TextButton& button)
+    {
+        const auto image = alert.createComponentSnapshot (alert.getLocalBounds(), true, 1.0f);
+        return image.getPixelAt (button.getX() + 3, button.getBounds().getCentreY());
+    };
+    EXPECT_EQ (fill (*buttons["Try Again"]), Theme::selected());
+    EXPECT_EQ (fill (*buttons["Quit Without Saving"]), Theme::surface());
+
+    // A default that cannot be taken (the file chooser's Open before anything is chosen) is not shown as one.
+    buttons["Try Again"]->setEnabled (false);
+    EXPECT_EQ (fill (*buttons["Try Again"]), Theme::surface());
 }
 
 INSTANTIATE_TEST_SUITE_P (, FrameworkWindowsLook, ::testing::Bool(),

@@ -399,6 +399,11 @@ void OrvantheLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserComponent
     {
         filenameBox->setFont (getAlertWindowFont());
         filenameBox->applyFontToAllText (getAlertWindowFont());
+        // A chooser that picks several files makes its file box read-only; focused, that box would
+        // still swallow every key, Escape and the arrows included, while using none of them.
+        const auto typable = ! filenameBox->isReadOnly();
+        filenameBox->setWantsKeyboardFocus (typable);
+        filenameBox->setMouseClickGrabsKeyboardFocus (typable);
     }
 }
 

@@ -132,7 +132,10 @@ void OrvantheLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
     auto fill = Theme::surface();
     if (shouldDrawButtonAsDown)
         fill = Theme::pressed();
-    else if (button.getToggleState())
+    // The button Return presses (an alert's, the file chooser's Open) is filled as the sheets fill
+    // their default button, so the answer Return gives can be seen; not while it can give none.
+    else if (button.getToggleState()
+        || (button.isEnabled() && button.isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey))))
         fill = Theme::selected();
     else if (shouldDrawButtonAsHighlighted)
         fill = Theme::hover();
@@ -396,6 +399,11 @@ void OrvantheLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserComponent
     {
         filenameBox->setFont (getAlertWindowFont());
         filenameBox->applyFontToAllText (getAlertWindowFont());
+        // A chooser that picks several files makes its file box read-only; focused, that box would
+        // still swallow every key, Escape and the arrows included, while using none of them.
+        const auto typable = ! filenameBox->isReadOnly();
+        filenameBox->setWantsKeyboardFocus (typable);
+        filenameBox->setMouseClickGrabsKeyboardFocus (typable);
     }
 }
 

@@ -176,6 +176,21 @@ TEST_P (OpenPanelKeys, EscapeCancels)
     EXPECT_FALSE (main().playerModel().importing);
 }
 
+TEST_P (OpenPanelKeys, AClickOnTheFileBoxLeavesTheKeysWithTheList)
+{
+    // The open panel picks several files, which leaves its file box read-only: a click there must
+    // not take the keys into a box that can use none of them.
+    openPanel (3);
+    auto* fileBox = partOf<juce::TextEditor>();
+    ASSERT_NE (fileBox, nullptr);
+    ASSERT_TRUE (fileBox->isReadOnly());
+    clickAt (fileBox->getScreenBounds().getCentre());
+    press ("Down");
+    EXPECT_TRUE (selects (music.getChildFile ("Autumn Leaves.wav")));
+    press ("Escape");
+    EXPECT_TRUE (until ([] { return panel() == nullptr; }));
+}
+
 INSTANTIATE_TEST_SUITE_P (, OpenPanelKeys, ::testing::Bool(),
     [] (const ::testing::TestParamInfo<bool>& info) { return info.param ? "UnderOpenbox" : "WithoutWindowManager"; });
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace orvanthe
 {
 namespace
@@ -160,6 +162,31 @@ TEST_P (FrameworkWindowsLook, AnAlertIsLegibleAndPaintedToItsCorners)
                 Theme::minimumTextContrast)
                 << button->getButtonText();
         }
+}
+
+TEST_P (FrameworkWindowsLook, TheButtonReturnPressesIsDrawnAsTheDefault)
+{
+    juce::AlertWindow alert (
+        "Your changes are not saved", "No space left on device.", juce::MessageBoxIconType::WarningIcon);
+    alert.addButton ("Try Again", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    alert.addButton ("Quit Without Saving", 2);
+
+    std::map<juce::String, juce::TextButton*> buttons;
+    for (auto* part : alert.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (part))
+            buttons[button->getButtonText()] = button;
+    ASSERT_EQ (buttons.size(), 2u);
+    const auto fill = [&alert] (const juce::TextButton& button)
+    {
+        const auto image = alert.createComponentSnapshot (alert.getLocalBounds(), true, 1.0f);
+        return image.getPixelAt (button.getX() + 3, button.getBounds().getCentreY());
+    };
+    EXPECT_EQ (fill (*buttons["Try Again"]), Theme::selected());
+    EXPECT_EQ (fill (*buttons["Quit Without Saving"]), Theme::surface());
+
+    // A default that cannot be taken (the file chooser's Open before anything is chosen) is not shown as one.
+    buttons["Try Again"]->setEnabled (false);
+    EXPECT_EQ (fill (*buttons["Try Again"]), Theme::surface());
 }
 
 INSTANTIATE_TEST_SUITE_P (, FrameworkWindowsLook, ::testing::Bool(),

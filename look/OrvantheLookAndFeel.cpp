@@ -493,26 +493,28 @@ void OrvantheLookAndFeel::drawCornerResizer (juce::Graphics&, int, int, bool, bo
 void OrvantheLookAndFeel::drawCallOutBoxBackground (
     juce::CallOutBox& box, juce::Graphics& g, const juce::Path& outline, juce::Image&)
 {
-    // Square, the arrow left out: drawn inside a filled box it would only be a notch.
-    if (! rounded)
-    {
-        drawPopupPanel (g, (float) box.getWidth(), (float) box.getHeight(), 0.0f);
-        return;
-    }
+    // Square, the window is opaque: its margin takes the surface the call-out stands on, and the
+    // outline alone draws the arrow.
     g.setColour (Theme::surface());
-    g.fillPath (outline);
+    if (rounded)
+        g.fillPath (outline);
+    else
+        g.fillRect (box.getLocalBounds());
     g.setColour (Theme::line());
     g.strokePath (outline, juce::PathStrokeType (1.0f));
 }
 
 int OrvantheLookAndFeel::getCallOutBoxBorderSize (const juce::CallOutBox&)
 {
-    return 12;
+    // A pixel wider than the arrow (16): the box then reaches a pixel over its target, so the tip
+    // lies inside it. A tip on the box's right or bottom edge is outside it, and JUCE leaves that
+    // arrow out.
+    return 17;
 }
 
 float OrvantheLookAndFeel::getCallOutBoxCornerSize (const juce::CallOutBox&)
 {
-    return 6.0f;
+    return rounded ? 6.0f : 0.0f;
 }
 
 } // namespace orvanthe

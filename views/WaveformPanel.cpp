@@ -19,7 +19,15 @@ bool sheetPending (const PlayerModel& m)
 {
     return m.stagedImports || m.infoPrompt || m.pendingDelete || m.pendingNoteDelete || m.notePrompt || m.groupPrompt
         || m.noteGroupPrompt || m.linkToolPrompt;
-    }
+}
+
+// The display's user area still holds the window's title bar: a call-out keeps under the window's
+// top edge, rising over the bar only as far as a tall one needs to stay on the screen.
+juce::Rectangle<int> callOutArea (const juce::Component& window, juce::Rectangle<int> target, int height)
+{
+    const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect (target)->userArea;
+    return area.withTop (std::max (area.getY(), std::min (window.getScreenY(), area.getBottom() - height)));
+}
 } // namespace
 
 WaveformPanel::CheatSheetPopup::CheatSheetPopup (juce::CallOutBox* launched) : box (launched) {}
@@ -225,9 +233,13 @@ void WaveformPanel::refreshCheatSheet()
     if (model.cheatSheetOpen && cheatSheet == nullptr && cheatSheetContent)
     {
         auto holder = std::make_unique<SheetHolder> (model, cheatSheetContent (model.stopPausesInPlace));
-        auto& box = juce::CallOutBox::launchAsynchronously (
-            std::move (holder), helpButton.getScreenBounds(), nullptr);
+        const auto target = helpButton.getScreenBounds();
+        const int sheetHeight = holder->getHeight();
+        auto& box = juce::CallOutBox::launchAsynchronously (std::move (holder), target, nullptr);
+        // Placed again in the look that sizes its border and arrow.
         box.setLookAndFeel (&helpButton.getLookAndFeel());
+        box.updatePosition (
+            target, callOutArea (*getTopLevelComponent(), target, sheetHeight + 2 * box.getBorderSize()));
         cheatSheet = std::make_unique<CheatSheetPopup> (&box);
     }
     else if (! model.cheatSheetOpen && cheatSheet != nullptr)

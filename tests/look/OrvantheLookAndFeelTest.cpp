@@ -140,7 +140,7 @@ TEST_F (OrvantheLookAndFeelTest, PopupsAreSquareAndOpaqueWithoutACompositingMana
     content.setSize (120, 60);
     juce::CallOutBox callOut (content, { 180, 10, 20, 20 }, &callOutParent);
     juce::Path bubble;
-    bubble.addRoundedRectangle (callOut.getLocalBounds().reduced (12).toFloat(), 6.0f);
+    bubble.addRoundedRectangle (callOut.getLocalBounds().toFloat().reduced (12.5f), 6.0f);
 
     using Paint = std::function<void (OrvantheLookAndFeel&, juce::Graphics&, int w, int h)>;
     const std::pair<const char*, Paint> popups[] = {
@@ -181,14 +181,20 @@ TEST_F (OrvantheLookAndFeelTest, PopupsAreSquareAndOpaqueWithoutACompositingMana
                     EXPECT_EQ (image.getPixelAt (w - 1, h - 1).getAlpha(), 0) << where;
                     continue;
                 }
-                // Opaque to the corners: the outline runs through them, the surface is beside them.
+                // Opaque to the corners: the outline runs through them, the surface is beside them. A
+                // call-out's outline runs round its bubble, which leaves room for the arrow; its margin
+                // is the surface.
                 const auto near = [] (juce::Colour a, juce::Colour b)
                 {
                     return a.getAlpha() == 255 && std::abs (a.getRed() - b.getRed()) <= 2
                         && std::abs (a.getGreen() - b.getGreen()) <= 2 && std::abs (a.getBlue() - b.getBlue()) <= 2;
                 };
-                EXPECT_TRUE (near (image.getPixelAt (0, 0), Theme::line())) << where;
-                EXPECT_TRUE (near (image.getPixelAt (w - 1, h - 1), Theme::line())) << where;
+                const bool bubbled = juce::String (name) == "call-out";
+                const auto corner = bubbled ? Theme::surface() : Theme::line();
+                EXPECT_TRUE (near (image.getPixelAt (0, 0), corner)) << where;
+                EXPECT_TRUE (near (image.getPixelAt (w - 1, h - 1), corner)) << where;
+                if (bubbled)
+                    EXPECT_TRUE (near (image.getPixelAt (12, h / 2), Theme::line())) << where;
                 EXPECT_TRUE (near (image.getPixelAt (1, 1), Theme::surface())) << where;
                 EXPECT_TRUE (near (image.getPixelAt (w - 2, 1), Theme::surface())) << where;
             }

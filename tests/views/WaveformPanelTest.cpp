@@ -3,6 +3,7 @@
 #include "FakeVideoView.h"
 #include "TextInk.h"
 #include "TrackFixture.h"
+#include "look/OrvantheLookAndFeel.h"
 #include "look/Theme.h"
 #include "tests/support/EngineDriver.h"
 #include "tests/support/GuiTesting.h"
@@ -314,6 +315,67 @@ TEST (WaveformPanelTest, ACallOutClosedByAClickOutsideStaysClosedAtTheNextRefres
     f.panel->refresh();
     EXPECT_EQ (f.panel->cheatSheet, nullptr);
     EXPECT_FALSE (f.model().cheatSheetOpen);
+}
+
+// The display's user area holds the window's title bar too. The call-out stays on the screen and
+// under the window's top edge while it fits there, and its arrow points at the "?" button.
+TEST (WaveformPanelTest, CheatSheetCallOutPointsAtTheHelpButtonUnderTheWindowTop)
+{
+    const struct
+    {
+        int sheetHeight, windowTop;
+    } cases[] = { { 500, 30 }, { 760, 30 } };
+    for (const auto& c : cases)
+    {
+        PanelFixture f;
+        OrvantheLookAndFeel look;
+        f.panel->setLookAndFeel (&look);
+        f.panel->cheatSheetContent = [&c] (bool)
+        {
+            auto content = std::make_unique<juce::Component>();
+            content->setSize (360, c.sheetHeight);
+            return content;
+        };
+        f.panel->setTopLeftPosition (60, c.windowTop);
+        f.panel->addToDesktop (0);
+        f.panel->setVisible (true);
+        f.panel->helpButton.onClick();
+        f.panel->refresh();
+        ASSERT_NE (f.panel->cheatSheet, nullptr);
+        auto& box = *f.panel->cheatSheet->box;
+        const auto where = "sheet " + std::to_string (c.sheetHeight);
+
+        const auto bounds = box.getScreenBounds();
+        const auto user = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds)->userArea;
+        EXPECT_TRUE (user.contains (bounds)) << where;
+        EXPECT_GE (bounds.getY(), std::min (c.windowTop, user.getBottom() - bounds.getHeight())) << where;
+
+        // Beside the button on its left, or under it, reaching its edge with the arrow's tip.
+        const auto button = f.panel->helpButton.getScreenBounds();
+        const int border = box.getBorderSize();
+        const bool left = bounds.getRight() - 1 == button.getX() && bounds.getY() + border <= button.getCentreY()
+            && button.getCentreY() <= bounds.getBottom() - border;
+        const bool below = bounds.getY() + 1 == button.getBottom() && bounds.getX() + border <= button.getCentreX()
+            && button.getCentreX() <= bounds.getRight() - border;
+        ASSERT_TRUE (left || below) << where << " " << bounds.toString() << " button " << button.toString();
+
+        // The arrow's outline crosses the margin facing the button, level with it, and nowhere else.
+        const auto image = box.createComponentSnapshot (box.getLocalBounds());
+        const auto inked = [&image] (int x, int y)
+        { return image.getPixelAt (x, y).getPerceivedBrightness() != Theme::surface().getPerceivedBrightness(); };
+        const auto tip = button.getCentre() - bounds.getPosition();
+        int nearArrow = 0, elsewhere = 0;
+        for (int along = border; along < (left ? bounds.getHeight() : bounds.getWidth()) - border; ++along)
+        {
+            const bool inArrow = std::abs (along - (left ? tip.y : tip.x)) <= border;
+            const bool ink = left ? inked (bounds.getWidth() - border / 2, along) : inked (along, border / 2);
+            (inArrow ? nearArrow : elsewhere) += ink ? 1 : 0;
+        }
+        EXPECT_GE (nearArrow, 2) << where;
+        EXPECT_EQ (elsewhere, 0) << where;
+        box.exitModalState (0);
+        f.panel->setLookAndFeel (nullptr);
+    }
 }
 
 } // namespace

@@ -194,7 +194,9 @@ TEST_F (OrvantheLookAndFeelTest, PopupsAreSquareAndOpaqueWithoutACompositingMana
                 EXPECT_TRUE (near (image.getPixelAt (0, 0), corner)) << where;
                 EXPECT_TRUE (near (image.getPixelAt (w - 1, h - 1), corner)) << where;
                 if (bubbled)
+                {
                     EXPECT_TRUE (near (image.getPixelAt (12, h / 2), Theme::line())) << where;
+                }
                 EXPECT_TRUE (near (image.getPixelAt (1, 1), Theme::surface())) << where;
                 EXPECT_TRUE (near (image.getPixelAt (w - 2, 1), Theme::surface())) << where;
             }

@@ -333,13 +333,6 @@ void AudioEngine::seekTo (double seconds)
     restartAt (seconds);
     playing = false;
 
-    {
-        const juce::SpinLock::ScopedLockType sl (lock);
-        // The end found before the seek belongs to the playback the seek replaced.
-        endPending = false;
-        heardFloor = 0.0;
-    }
-
     // The queue was dropped: the producer makes it again, also when Play cannot start the device.
     wakeProducer();
 
@@ -358,8 +351,11 @@ void AudioEngine::restartAt (double seconds)
     ++generation;
     request = fresh;
     writePos = readPos = 0;
+    heardFloor = 0.0;
     stamps.clear();
     ended = false;
+    // The end found before the seek belongs to the playback the seek replaced.
+    endPending = false;
     pausedPosition = t;
     resetDsp = true;
 }

@@ -201,7 +201,8 @@ private:
     void checkEnded();
 
     // Message thread.
-    /** Drops what is queued and asks for reading from `seconds` on; stops the device's playing. */
+    /** Drops what is queued and an end not yet reported, and asks for reading from `seconds` on;
+        stops the device's playing. */
     void restartAt (double seconds);
     /** The transport asked for now, reading from `frame`. */
     Transport transportFrom (juce::int64 frame) const;

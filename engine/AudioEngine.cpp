@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <tuple>
 
 namespace orvanthe
@@ -18,6 +19,15 @@ constexpr double keptOnChangeSeconds = 0.1;
 constexpr double minLoopSeconds = 0.05;
 constexpr float tonalityLimitHz = 8000.0f;
 constexpr int producerWakeMs = 25;
+
+/** Copies `count` frames of the ring `ring` from ring position `from` into `dest`. */
+void copyFromRing (const std::vector<float>& ring, juce::int64 from, float* dest, int count)
+{
+    const auto size = (juce::int64) ring.size();
+    const int first = (int) std::min<juce::int64> (count, size - from % size);
+    std::copy_n (ring.data() + from % size, first, dest);
+    std::copy_n (ring.data(), count - first, dest + first);
+}
 } // namespace
 
 /** Keeps the ring filled while the device consumes it, one step at a time. Paused, it queues the
@@ -29,7 +39,8 @@ class AudioEngine::ProducerThread : public juce::Thread
 
 public:
     explicit ProducerThread (AudioEngine& owner)
-        : juce::Thread ("orvanthe.audio.producer"), engine (owner)
+        : juce::Thread ("orvanthe.audio.producer")
+        , engine (owner)
     {
     }
 
@@ -64,6 +75,12 @@ public:
 private:
     AudioEngine& engine;
 };
+
+float AudioEngine::fadeGain (float phase)
+{
+    // A raised cosine: it leaves and reaches its ends without a bend.
+    return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * phase);
+}
 
 AudioEngine::AudioEngine()
     : self (std::make_shared<AudioEngine*> (this))
@@ -126,6 +143,15 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
     maxInputFrames = maxInputBlockFrames;
     outBlock.setSize (numChannels, maxBlockFrames);
     inBlock.setSize (numChannels, maxInputBlockFrames);
+    joinFrames = std::max (0, (int) std::lround (joinSeconds * sourceRate));
+    joinWeights.resize ((size_t) joinFrames);
+    // The new sound's gain by frame; the old one's is 1 minus it, so that equal sounds keep their level.
+    for (int k = 0; k < joinFrames; ++k)
+        joinWeights[(size_t) k] = fadeGain (((float) k + 0.5f) / (float) joinFrames);
+    loopFadeBlock.setSize (numChannels, std::max (1, joinFrames));
+    joinBlock.setSize (numChannels, std::max (1, joinFrames));
+    join.reset();
+    const int newFadeFrames = std::max (0, (int) std::lround (edgeSeconds * sourceRate));
 
     // Everything the device thread uses is built here and swapped in under the lock, so the
     // callback never allocates and the lock is held only for the exchange.
@@ -149,7 +175,10 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
         stamps.clear();
         ++generation;
         request = fresh;
+        joinAt.reset();
         devicePlaying = false;
+        fadingOut = false;
+        fadeFrames = newFadeFrames;
         ended = false;
         endPending = false;
         pausedPosition = start;
@@ -204,7 +233,9 @@ void AudioEngine::clearTrack()
         stamps.clear();
         ++generation;
         request = {};
+        joinAt.reset();
         devicePlaying = false;
+        fadingOut = false;
         ended = false;
         endPending = false;
         pausedPosition = 0.0;
@@ -240,13 +271,22 @@ void AudioEngine::play()
     // Set before a resting device opens again, so that its first callbacks take the pre-roll.
     {
         const juce::SpinLock::ScopedLockType sl (lock);
+
+        // From silence, the sound fades in through filters that start afresh. During a fade-out
+        // the device first ends it, then does the same.
+        if (! devicePlaying && ! fadingOut)
+        {
+            envelope = 0.0f;
+            resetDsp = true;
+        }
+
         devicePlaying = true;
     }
 
     if (! AudioOutput::ensureStarted())
     {
         const juce::SpinLock::ScopedLockType sl (lock);
-        devicePlaying = false;
+        stopConsuming();
         return;
     }
 
@@ -271,10 +311,43 @@ void AudioEngine::pause()
     {
         const juce::SpinLock::ScopedLockType sl (lock);
         holdPosition();
-        devicePlaying = false;
+        stopConsuming();
     }
 
     playing = false;
+}
+
+void AudioEngine::stopConsuming()
+{
+    if (! devicePlaying)
+        return;
+
+    devicePlaying = false;
+
+    if (! fadingOut)
+    {
+        fadingOut = true;
+        tailPos = readPos;
+        tailEnd = writePos;
+    }
+
+    // A restart's sound that has not joined the queue yet is queued afresh as the pre-roll, from
+    // where the position stands.
+    if (joinAt)
+    {
+        request.readFrom = (juce::int64) (pausedPosition * sourceRate);
+        ++generation;
+        dropQueue();
+    }
+}
+
+void AudioEngine::dropQueue()
+{
+    readPos = writePos;
+    heardFloor = (double) writePos;
+    stamps.clear();
+    joinAt.reset();
+    ended = false;
 }
 
 bool AudioEngine::isPlaying() const
@@ -331,9 +404,8 @@ void AudioEngine::seekTo (double seconds)
 
     const bool wasPlaying = playing;
     restartAt (seconds);
-    playing = false;
 
-    // The queue was dropped: the producer makes it again, also when Play cannot start the device.
+    // The producer makes the new sound, also when Play cannot start the device.
     wakeProducer();
 
     if (wasPlaying)
@@ -347,17 +419,24 @@ void AudioEngine::restartAt (double seconds)
     const auto fresh = transportFrom ((juce::int64) (t * sourceRate));
 
     const juce::SpinLock::ScopedLockType sl (lock);
-    devicePlaying = false;
     ++generation;
     request = fresh;
-    writePos = readPos = 0;
-    heardFloor = 0.0;
-    stamps.clear();
     ended = false;
     // The end found before the seek belongs to the playback the seek replaced.
     endPending = false;
     pausedPosition = t;
-    resetDsp = true;
+
+    if (devicePlaying)
+    {
+        // Until the new sound joins the queue, the old one plays on and the position shows where
+        // the seek goes.
+        joinAt = readPos;
+        heardFloor = std::numeric_limits<double>::infinity();
+    }
+    else
+    {
+        dropQueue();
+    }
 }
 
 AudioEngine::Transport AudioEngine::transportFrom (juce::int64 frame) const
@@ -441,25 +520,32 @@ void AudioEngine::parametersChanged()
 
     {
         const juce::SpinLock::ScopedLockType sl (lock);
-        const auto cut = std::min (writePos, readPos + (juce::int64) (sourceRate * keptOnChangeSeconds));
-        const auto after = std::upper_bound (stamps.begin(), stamps.end(), cut,
-                                             [] (juce::int64 pos, const Stamp& s) { return pos < s.writePos; });
-        // Nothing queued yet: the producer starts afresh where the device stands.
-        double cutSource = pausedPosition * sourceRate;
+        // A seek's sound not yet joined: it starts where the seek asked, at the new setting.
+        auto from = (double) request.readFrom;
 
-        if (after != stamps.begin())
+        if (! joinAt)
         {
-            const auto stamp = *std::prev (after);
-            cutSource = (double) (cut - stamp.writePos) * stamp.sourcePerOutput + stamp.sourcePos;
-            writePos = cut;
-            stamps.erase (after, stamps.end());
+            const auto cut = std::min (writePos, readPos + (juce::int64) (sourceRate * keptOnChangeSeconds));
+            const auto after = std::upper_bound (
+                stamps.begin(), stamps.end(), cut, [] (juce::int64 pos, const Stamp& s) { return pos < s.writePos; });
+            // Nothing queued yet: the producer starts afresh where the device stands.
+            from = pausedPosition * sourceRate;
+
+            if (after != stamps.begin())
+            {
+                const auto stamp = *std::prev (after);
+                from = (double) (cut - stamp.writePos) * stamp.sourcePerOutput + stamp.sourcePos;
+            }
+
+            joinAt = cut;
         }
 
         // The stretcher has already taken source from beyond the cut: the producer restarts it
-        // there, so that audio never plays out of order, and primes it, so the restart has no gap.
+        // there, so that audio never plays out of order, and primes it; the queue plays on until
+        // the new sound joins it at the cut.
         ended = false;
         ++generation;
-        request = transportFrom ((juce::int64) std::round (cutSource));
+        request = transportFrom ((juce::int64) std::round (from));
     }
 
     wakeProducer();
@@ -522,12 +608,11 @@ void AudioEngine::setEQ (const EQSettings& settings)
         band.gain = juce::jlimit (-18.0, 18.0, band.gain);
         band.q = juce::jlimit (0.3, 8.0, band.q);
         const auto c = EQSettings::coefficients (band, sourceRate);
-        newStages[i] = { c.b0 / c.a0, c.b1 / c.a0, c.b2 / c.a0, c.a1 / c.a0, c.a2 / c.a0,
-                         std::abs (band.gain) < 0.01 };
+        newStages[i] = { c.b0 / c.a0, c.b1 / c.a0, c.b2 / c.a0, c.a1 / c.a0, c.a2 / c.a0, std::abs (band.gain) < 0.01 };
     }
 
-    const bool flat = std::all_of (settings.bands.begin(), settings.bands.end(),
-                                   [] (const EQBand& b) { return std::abs (b.gain) < 0.01; });
+    const bool flat = std::all_of (
+        settings.bands.begin(), settings.bands.end(), [] (const EQBand& b) { return std::abs (b.gain) < 0.01; });
 
     const juce::SpinLock::ScopedLockType sl (lock);
     eqFlat = flat;
@@ -538,7 +623,7 @@ void AudioEngine::setEQ (const EQSettings& settings)
 AudioEngine::Step AudioEngine::produceStep()
 {
     const std::lock_guard<std::recursive_mutex> guard (producerMutex);
-    bool playingNow = false, endQueued = false;
+    bool playingNow = false, endQueued = false, joining = false;
     juce::int64 queued = 0;
 
     {
@@ -546,6 +631,7 @@ AudioEngine::Step AudioEngine::produceStep()
         playingNow = devicePlaying;
         endQueued = ended;
         queued = writePos - readPos;
+        joining = joinAt.has_value();
     }
 
     if (playingNow)
@@ -553,7 +639,8 @@ AudioEngine::Step AudioEngine::produceStep()
 
     const auto target = (juce::int64) (sourceRate * (playingNow ? queueAheadSeconds : prerollSeconds));
 
-    if (reader == nullptr || stretcher == nullptr || endQueued || queued >= target)
+    // A restart's sound is made at once, however much of the sound it replaces is queued.
+    if (reader == nullptr || stretcher == nullptr || (! joining && (endQueued || queued >= target)))
         return playingNow ? Step::later : Step::idle;
 
     // Priming is a step of its own, so that a new request waits for one priming or one block at most.
@@ -575,7 +662,7 @@ void AudioEngine::produceUntil (juce::int64 queuedTarget)
         {
             const juce::SpinLock::ScopedLockType sl (lock);
 
-            if (writePos - readPos >= queuedTarget || ended)
+            if (! joinAt && (writePos - readPos >= queuedTarget || ended))
                 return;
         }
 
@@ -606,6 +693,7 @@ juce::uint64 AudioEngine::takeRequest()
         blockFrames = firstBlockFrames();
         primed = false;
         flushing = false;
+        join.reset();
     }
 
     return taken;
@@ -637,11 +725,12 @@ void AudioEngine::checkEnded()
         endPending = true;
     }
 
-    juce::MessageManager::callAsync ([weak = std::weak_ptr<AudioEngine*> (self)]
-    {
-        if (auto engine = weak.lock())
-            (*engine)->reportEnded();
-    });
+    juce::MessageManager::callAsync (
+        [weak = std::weak_ptr<AudioEngine*> (self)]
+        {
+            if (auto engine = weak.lock())
+                (*engine)->reportEnded();
+        });
 }
 
 void AudioEngine::reportEnded()
@@ -697,7 +786,7 @@ void AudioEngine::prime()
 
     // Without input (a failed read, or nothing left to read) the seek still sets up the lead,
     // as silence.
-    if (count < 1 || ! readLinear (primeEnd - count, count, primeBlock))
+    if (count < 1 || ! readSource (primeEnd - count, count, primeBlock))
     {
         primeEnd = readCursor;
         count = 0;
@@ -718,6 +807,43 @@ bool AudioEngine::readLinear (juce::int64 start, int count, juce::AudioBuffer<fl
         buffer.setSize (numChannels, count, false, false, true);
 
     return reader->read (buffer.getArrayOfWritePointers(), numChannels, start, count);
+}
+
+bool AudioEngine::readSource (juce::int64 start, int count, juce::AudioBuffer<float>& buffer)
+{
+    if (! readLinear (start, count, buffer))
+        return false;
+
+    // Inside a governing loop, the last frames before its end fade into the frames just before
+    // its start, so that the wrap continues the sound at every speed and pitch, and the loop keeps
+    // its length. Before the track's first frame there is silence to fade into.
+    const auto loop = loopFrames();
+
+    if (! loop)
+        return true;
+
+    const auto [a, b] = *loop;
+    const int length = (int) std::min<juce::int64> (joinFrames, (b - a) / 2);
+    const auto from = std::max (start, b - length), to = std::min (start + count, b);
+
+    if (length < 1 || from >= to)
+        return true;
+
+    const int n = (int) (to - from);
+
+    if (! readLinear (from - (b - a), n, loopFadeBlock))
+        return true;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float* x = buffer.getWritePointer (ch, (int) (from - start));
+        const float* before = loopFadeBlock.getReadPointer (ch);
+
+        for (int i = 0; i < n; ++i)
+            x[i] += fadeGain (((float) (from - (b - length) + i) + 0.5f) / (float) length) * (before[i] - x[i]);
+    }
+
+    return true;
 }
 
 bool AudioEngine::produceBlock()
@@ -772,30 +898,21 @@ bool AudioEngine::produceBlock()
 
         if (remaining == 0)
         {
-            if (! bypass)
-            {
-                flushRemaining = sstretch_output_latency (stretcher);
-                flushing = true;
-            }
+            if (bypass)
+                return queueBlock (outBlock, 0, 0, true, blockGeneration, start);
+
+            flushRemaining = sstretch_output_latency (stretcher);
+            flushing = true;
 
             const juce::SpinLock::ScopedLockType sl (lock);
-
-            if (generation != blockGeneration)
-                return false;
-
-            if (! bypass)
-                return true;
-
-            endWritePos = writePos;
-            ended = true;
-            return false;
+            return generation == blockGeneration;
         }
 
         if (bypass)
         {
             const int n = (int) std::min<juce::int64> (remaining, blockFrames);
 
-            if (! readLinear (start, n, inBlock))
+            if (! readSource (start, n, inBlock))
                 return false;
 
             for (int ch = 0; ch < numChannels; ++ch)
@@ -820,42 +937,74 @@ bool AudioEngine::produceBlock()
                 inputFrames = (int) remaining;
             }
 
-            if (! readLinear (start, inputFrames, inBlock))
+            if (! readSource (start, inputFrames, inBlock))
                 return false;
 
             const int out = std::max (1, (int) std::round (inputFrames / rate));
             const int n = std::min (out, blockFrames);
-            sstretch_process (stretcher, inBlock.getArrayOfReadPointers(), inputFrames,
-                              outBlock.getArrayOfWritePointers(), n);
+            sstretch_process (
+                stretcher, inBlock.getArrayOfReadPointers(), inputFrames, outBlock.getArrayOfWritePointers(), n);
             readCursor += inputFrames;
             produced = n;
         }
     }
 
     const int skipped = bypass ? 0 : std::min (discardFrames, produced);
-    const int queued = produced - skipped;
     discardFrames -= skipped;
     stretchOut += skipped * rate;
+
+    if (produced - skipped < 1 && ! finished)
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        return again && generation == blockGeneration;
+    }
+
+    return queueBlock (outBlock, skipped, produced - skipped, finished, blockGeneration, start) && again;
+}
+
+bool AudioEngine::queueBlock (juce::AudioBuffer<float>& block, int offset, int frames, bool finished,
+    juce::uint64 blockGeneration, juce::int64 readStart)
+{
+    const auto publish = [&] (juce::int64 at, int rest)
+    {
+        if (frames > 0)
+        {
+            if (isBypass())
+                addStamp ({ at, (double) readStart, (double) (readCursor - readStart) / frames });
+            else
+                addStretchStamps (at, frames);
+        }
+
+        writePos = at + frames + rest;
+        blockFrames = std::min (2 * blockFrames, maxBlockFrames);
+
+        if (finished)
+        {
+            endWritePos = writePos;
+            ended = true;
+        }
+
+        return ! finished;
+    };
 
     juce::int64 at = 0;
 
     {
         const juce::SpinLock::ScopedLockType sl (lock);
 
-        if (queued < 1)
-        {
-            if (finished && generation == blockGeneration)
-            {
-                endWritePos = writePos;
-                ended = true;
-                return false;
-            }
-
-            return again && generation == blockGeneration;
-        }
-
         if (generation != blockGeneration)
             return false;
+
+        if (joinAt)
+        {
+            // The device may read from the join on: the block goes into the ring in this hold.
+            beginJoin();
+            fadeInOverJoin (block, offset, frames);
+            const int rest = finished ? fadeOutJoinRest() : 0;
+            copyToRing (writePos, block, offset, frames);
+            copyToRing (writePos + frames, joinBlock, join ? join->done : 0, rest);
+            return publish (writePos, rest);
+        }
 
         at = writePos;
     }
@@ -864,15 +1013,10 @@ bool AudioEngine::produceBlock()
     // only this thread writes there: the copy runs outside the lock, which is then held only to
     // publish the block. The queue target keeps the block within the part of the ring already
     // played.
-    const int first = std::min (queued, ringSize - (int) (at % ringSize));
-
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const float* src = outBlock.getReadPointer (ch, skipped);
-        float* dest = ring[(size_t) ch].data();
-        std::copy_n (src, first, dest + at % ringSize);
-        std::copy_n (src + first, queued - first, dest);
-    }
+    fadeInOverJoin (block, offset, frames);
+    const int rest = finished ? fadeOutJoinRest() : 0;
+    copyToRing (at, block, offset, frames);
+    copyToRing (at + frames, joinBlock, join ? join->done : 0, rest);
 
     if (afterRingWrite)
         afterRingWrite();
@@ -884,22 +1028,85 @@ bool AudioEngine::produceBlock()
     if (generation != blockGeneration)
         return false;
 
-    if (bypass)
-        addStamp ({ writePos, (double) start, (double) (readCursor - start) / queued });
-    else
-        addStretchStamps (writePos, queued);
+    return publish (at, rest);
+}
 
-    writePos += queued;
-    blockFrames = std::min (2 * blockFrames, maxBlockFrames);
+void AudioEngine::beginJoin()
+{
+    const auto at = std::clamp (*joinAt, readPos, writePos);
+    const int oldFrames = (int) std::min<juce::int64> (joinFrames, writePos - at);
 
-    if (finished)
+    for (int ch = 0; ch < numChannels; ++ch)
+        copyFromRing (ring[(size_t) ch], at, joinBlock.getWritePointer (ch), oldFrames);
+
+    writePos = at;
+    stamps.erase (std::lower_bound (stamps.begin(), stamps.end(), at,
+                      [] (const Stamp& s, juce::int64 pos) { return s.writePos < pos; }),
+        stamps.end());
+    // A seek's position shows its target until the new sound is heard from here on.
+    heardFloor = std::min (heardFloor, (double) at);
+    joinAt.reset();
+    join = Join { oldFrames, 0 };
+}
+
+void AudioEngine::fadeInOverJoin (juce::AudioBuffer<float>& block, int offset, int frames)
+{
+    if (! join)
+        return;
+
+    const int n = std::clamp (joinFrames - join->done, 0, frames);
+
+    for (int ch = 0; ch < numChannels; ++ch)
     {
-        endWritePos = writePos;
-        ended = true;
-        return false;
+        float* x = block.getWritePointer (ch, offset);
+        const float* old = joinBlock.getReadPointer (ch);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const int k = join->done + i;
+            const float w = joinWeights[(size_t) k];
+            x[i] = w * x[i] + (k < join->oldFrames ? (1.0f - w) * old[k] : 0.0f);
+        }
     }
 
-    return again;
+    join->done += frames;
+
+    if (join->done >= joinFrames)
+        join.reset();
+}
+
+int AudioEngine::fadeOutJoinRest()
+{
+    if (! join)
+        return 0;
+
+    const int from = join->done, rest = std::max (0, join->oldFrames - from);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float* old = joinBlock.getWritePointer (ch);
+
+        for (int k = from; k < from + rest; ++k)
+            old[k] *= 1.0f - joinWeights[(size_t) k];
+    }
+
+    return rest;
+}
+
+void AudioEngine::copyToRing (juce::int64 at, const juce::AudioBuffer<float>& block, int offset, int frames)
+{
+    if (frames < 1)
+        return;
+
+    const int first = std::min (frames, ringSize - (int) (at % ringSize));
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* src = block.getReadPointer (ch, offset);
+        float* dest = ring[(size_t) ch].data();
+        std::copy_n (src, first, dest + at % ringSize);
+        std::copy_n (src + first, frames - first, dest);
+    }
 }
 
 std::optional<std::pair<juce::int64, juce::int64>> AudioEngine::loopFrames() const
@@ -989,7 +1196,6 @@ void AudioEngine::handleConfigurationChange()
 
     {
         const juce::SpinLock::ScopedLockType sl (lock);
-        resetDsp = true;
         pausedPosition = p;
     }
 

@@ -31,6 +31,13 @@ namespace orvanthe
     the device take them. So neither Play nor any other operation of the message thread computes
     sound or waits for the producer: they publish what is to be played and wake the producer.
 
+    No join is heard as a click or a hole. Play fades in and Pause fades out over `edgeSeconds`.
+    Where one sound replaces another, the two are crossfaded over `joinSeconds`: at a loop's end
+    the source before the end is blended into the source before the loop's start, ahead of the
+    stretcher, so that the wrap continues the sound; a seek or a change of speed, pitch or loop
+    while playing leaves the queued sound playing until the producer has the new sound's first
+    block, which then replaces the queue from where the device stands and fades in over it.
+
     Threads:
     - message thread: every public operation, construction, destruction, the end-of-track call;
     - producer thread ("orvanthe.audio.producer"): production steps (`produceStep` and what it
@@ -46,11 +53,14 @@ namespace orvanthe
       blocks). Only the producer takes it, and load and unload once they have stopped the
       producer (tests also take it to produce on their own thread or to hold the producer off);
     - `lock` guards everything shared: the ring, its positions, the stamps, `generation` and the
-      `request` that goes with it, `devicePlaying`, the end and its report, `pausedPosition` and
+      `request` that goes with it, where the request's sound joins the queue, `devicePlaying`, the
+      fade-out after a pause and the fades' envelope, the end and its report, `pausedPosition` and
       what the position is held at, the device's latency, the matrix, the EQ stages and `resetDsp`.
-    A seek, a change of speed, pitch or loop drops or cuts the queue, bumps `generation` and
-    publishes the new `request` in one hold of `lock`: a block the producer made for an older
-    generation is never published, and its next step starts from the request. */
+    A seek, a change of speed, pitch or loop bumps `generation` and publishes the new `request`,
+    with where its sound joins the queue or the queue dropped, in one hold of `lock`: a block the
+    producer made for an older generation is never published, and its next step starts from the
+    request. The block that joins the queue is written into the ring under `lock`, so that the
+    device never hears the queue cut without the new sound. */
 class AudioEngine : public juce::AudioIODeviceCallback, public juce::ChangeListener, public AudioOutput::User
 {
 public:
@@ -70,16 +80,16 @@ public:
     /** Stops production and drops the track, so nothing of it can play. [[ message_thread ]] */
     void unload();
 
-    bool isLoaded() const;            // [[ message_thread ]]
-    double duration() const;          // [[ message_thread ]]
+    bool isLoaded() const; // [[ message_thread ]]
+    double duration() const; // [[ message_thread ]]
     /** Channels of the loaded file, 0 when nothing is loaded. [[ message_thread ]] */
     int channelCount() const;
 
     /** Starts or resumes output from what the producer queued, opening the device when it
         rests; `isPlaying` tells whether it started. [[ message_thread ]] */
     void play();
-    void pause();                     // [[ message_thread ]]
-    bool isPlaying() const;           // [[ message_thread ]]
+    void pause(); // [[ message_thread ]]
+    bool isPlaying() const; // [[ message_thread ]]
     /** While playing; paused, the shared output may rest. [[ message_thread ]] */
     bool needsDevice() const override { return playing; }
 
@@ -87,33 +97,34 @@ public:
         taken, never before where playback started or last stood. [[ message_thread ]] */
     double position() const;
 
-    /** Moves the play position, dropping everything queued. The setters and seekTo ignore
-        values that are not finite. [[ message_thread ]] */
+    /** Moves the play position. Playing, what is queued plays on until the sound from the new
+        position joins it; paused, it is dropped. The setters and seekTo ignore values that are
+        not finite. [[ message_thread ]] */
     void seekTo (double seconds);
 
     /** Sets the loop ends and re-seeks to the current position; the same loop again changes
         nothing. [[ message_thread ]] */
     void setLoop (std::optional<double> a, std::optional<double> b, bool enabled);
 
-    void setSpeed (double newSpeed);        // [[ message_thread ]]
-    void setPitchCents (double cents);      // [[ message_thread ]]
-    void setMonoSum (bool shouldSum);       // [[ message_thread ]]
-    void setChannelBlend (double blend);    // [[ message_thread ]]
-    void setVolume (double volume);         // [[ message_thread ]]
-    void setEQ (const EQSettings& settings);// [[ message_thread ]]
+    void setSpeed (double newSpeed); // [[ message_thread ]]
+    void setPitchCents (double cents); // [[ message_thread ]]
+    void setMonoSum (bool shouldSum); // [[ message_thread ]]
+    void setChannelBlend (double blend); // [[ message_thread ]]
+    void setVolume (double volume); // [[ message_thread ]]
+    void setEQ (const EQSettings& settings); // [[ message_thread ]]
 
-    /** Makes a new speed or pitch audible: paused, the pre-roll is made again; playing, what is
-        queued beyond a short stretch is dropped and the producer goes on from there. [[ message_thread ]] */
+    /** Makes a new speed or pitch audible: paused, the pre-roll is made again; playing, the sound
+        at the new setting joins the queue a short stretch ahead, from the source heard there.
+        [[ message_thread ]] */
     void parametersChanged();
 
-    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputChannels,
-                                           float* const* outputs, int numOutputChannels,
-                                           int numSamples,
-                                           const juce::AudioIODeviceCallbackContext&) override; // [[ audio_thread ]]
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputChannels, float* const* outputs,
+        int numOutputChannels, int numSamples,
+        const juce::AudioIODeviceCallbackContext&) override; // [[ audio_thread ]]
     /** Learns the device's rate and output latency; may wait for the lock, so never called from
         inside a callback. [[ any_thread ]] */
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
-    void audioDeviceStopped() override {}                                 // [[ audio_thread ]]
+    void audioDeviceStopped() override { } // [[ audio_thread ]]
 
     /** The shared device manager changed: unless the device open now is the one the engine was
         last set up for, as after a rest, the engine sets itself up again. [[ message_thread ]] */
@@ -122,9 +133,9 @@ public:
     /** Maps ring positions from `writePos` on back to source frames. */
     struct Stamp
     {
-        juce::int64 writePos = 0;      // ring position of the block's first frame
-        double sourcePos = 0.0;        // source frame at which the block's reading started
-        double sourcePerOutput = 1.0;  // source frames advanced per output frame
+        juce::int64 writePos = 0; // ring position of the block's first frame
+        double sourcePos = 0.0; // source frame at which the block's reading started
+        double sourcePerOutput = 1.0; // source frames advanced per output frame
     };
 
     /** One EQ biquad, coefficients already divided by a0. */
@@ -176,6 +187,14 @@ private:
     static constexpr int maxStamps = 512;
     static constexpr int keptStamps = 384;
 
+    /** A crossfade in progress: the first frames of a new generation's sound fade in over the
+        queued sound they replace, whose frames wait in `joinBlock`. */
+    struct Join
+    {
+        int oldFrames = 0; // frames of the replaced sound that fade out
+        int done = 0; // frames of the new sound queued since the join
+    };
+
     /** What a production step leaves to do. */
     enum class Step
     {
@@ -197,12 +216,25 @@ private:
     bool needsPriming() const;
     void prime();
     bool produceBlock();
+    /** Queues `frames` of `block` from `offset` on, joining the queue where a restart asked for it,
+        and the end after them when `finished`. False when the generation moved on. */
+    bool queueBlock (juce::AudioBuffer<float>& block, int offset, int frames, bool finished,
+        juce::uint64 blockGeneration, juce::int64 readStart);
     bool readLinear (juce::int64 start, int count, juce::AudioBuffer<float>& buffer);
+    /** readLinear, with the end of a governing loop blended into what precedes its start. */
+    bool readSource (juce::int64 start, int count, juce::AudioBuffer<float>& buffer);
+    /** Fades `frames` frames of `block` from `offset` on in over the sound the join replaces. */
+    void fadeInOverJoin (juce::AudioBuffer<float>& block, int offset, int frames);
+    /** Fades out, in `joinBlock`, what is left of the replaced sound after the new sound ended. */
+    int fadeOutJoinRest();
+    /** Copies `frames` frames of `block` from `offset` on into the ring at `at`, where the device
+        does not read: beyond `writePos`, or anywhere under `lock`. */
+    void copyToRing (juce::int64 at, const juce::AudioBuffer<float>& block, int offset, int frames);
     void checkEnded();
 
     // Message thread.
-    /** Drops what is queued and an end not yet reported, and asks for reading from `seconds` on;
-        stops the device's playing. */
+    /** Asks for reading from `seconds` on and withdraws an end not yet reported: playing, the new
+        sound joins the queue from where the device stands; otherwise the queue is dropped. */
     void restartAt (double seconds);
     /** The transport asked for now, reading from `frame`. */
     Transport transportFrom (juce::int64 frame) const;
@@ -216,22 +248,42 @@ private:
 
     /** Start and end frame of the loop while it governs reading. [[ producerMutex held ]] */
     std::optional<std::pair<juce::int64, juce::int64>> loopFrames() const;
-    double positionLocked() const;                              // `lock` held
-    void addStretchStamps (juce::int64 at, int frames);         // both locks held
-    void addStamp (const Stamp& stamp);                         // `lock` held
+    double positionLocked() const; // `lock` held
+    void addStretchStamps (juce::int64 at, int frames); // both locks held
+    void addStamp (const Stamp& stamp); // `lock` held
     // `lock` held:
     /** The ring position heard now: what the device took, less what its buffer still holds. */
     double heardRingPos() const;
     /** Keeps the position heard now as the floor of the position while playing. */
     void holdPosition();
+    /** The device stops taking the queue; what it was playing fades out. */
+    void stopConsuming();
+    /** Forgets what is queued: new sound is queued after it, so a fade-out still reading it
+        keeps its frames. */
+    void dropQueue();
+    /** Cuts the queue where the request's sound joins it and keeps the frames after the cut
+        that fade out. producerMutex held too. */
+    void beginJoin();
+    /** Moves the envelope towards `target` over `fadeFrames`, shaping the device's `n` frames.
+        Device thread. */
+    void applyEnvelope (float* const* outputs, int numOutputs, int n, float target, double ratio);
+    /** The gain of a fade at `phase`, from 0 (silent) to 1 (full). */
+    static float fadeGain (float phase);
+
+    // Lengths of the crossfades and of the fades at Play and Pause. Tests that follow the frames
+    // one by one set both to 0 before load.
+    double joinSeconds = 0.01;
+    double edgeSeconds = 0.005;
 
     // Set by load only; read by the other threads after load has published them.
-    std::unique_ptr<juce::AudioFormatReader> reader;   // producerMutex
+    std::unique_ptr<juce::AudioFormatReader> reader; // producerMutex
+    int joinFrames = 0; // producerMutex
+    std::vector<float> joinWeights; // producerMutex: the fade-in's gain by frame
     double sourceRate = 44100.0;
     juce::int64 totalFrames = 0;
     double durationSeconds = 0.0;
     int numChannels = 0;
-    sstretch_handle stretcher = nullptr;               // producerMutex
+    sstretch_handle stretcher = nullptr; // producerMutex
 
     // Message thread: what is asked for, published to the producer through `request`.
     double speed = 1.0;
@@ -245,7 +297,7 @@ private:
     std::atomic<float> gain { 1.0f };
 
     mutable std::recursive_mutex producerMutex;
-    std::unique_ptr<ProducerThread> producer;          // message thread
+    std::unique_ptr<ProducerThread> producer; // message thread
 
     // producerMutex
     Transport current; // the request of the generation being produced
@@ -265,12 +317,15 @@ private:
     int maxInputFrames = maxInputBlockFrames;
     juce::AudioBuffer<float> outBlock;
     juce::AudioBuffer<float> primeBlock;
+    juce::AudioBuffer<float> loopFadeBlock; // the source before a loop's start, blended into its end
+    juce::AudioBuffer<float> joinBlock; // the replaced sound's frames that fade out at a join
+    std::optional<Join> join;
     // The stretcher's output trails its input by a lead: priming feeds it input up to a lead
     // beyond the read position, so that its output starts there. Output that carries history
     // before it (where the reading ended within the lead) is dropped, and stretched blocks are
     // stamped with what they carry rather than where their reading started.
-    double stretchOut = 0.0;   // source frame that the stretcher's next output frame carries
-    int discardFrames = 0;     // output frames still to drop since the last priming
+    double stretchOut = 0.0; // source frame that the stretcher's next output frame carries
+    int discardFrames = 0; // output frames still to drop since the last priming
 
     // lock
     mutable juce::SpinLock lock;
@@ -280,14 +335,25 @@ private:
     std::vector<Stamp> stamps;
     juce::uint64 generation = 0;
     Transport request;
+    // The ring position from which the request's first block replaces the queue, fading in over
+    // it; the device plays the queue on meanwhile. Set by a restart while playing.
+    std::optional<juce::int64> joinAt;
     bool devicePlaying = false;
+    // Paused, the device plays what it was playing on from `tailPos` (never beyond `tailEnd`,
+    // where new sound may follow) while the envelope falls; `readPos` stays where Play resumes.
+    bool fadingOut = false;
+    juce::int64 tailPos = 0, tailEnd = 0;
+    // The fades' phase, 0 (silent) to 1 (full); written by the device thread as it plays.
+    float envelope = 0.0f;
+    int fadeFrames = 0; // the fades' length in track frames
     bool ended = false;
     juce::int64 endWritePos = 0;
     // The producer found the end and its report has not run yet; a seek or a load withdraws it.
     bool endPending = false;
     double pausedPosition = 0.0;
     // The ring position heard at `pausedPosition`: while playing, the position maps no ring
-    // position before it, so it never goes back but round a loop.
+    // position before it, so it never goes back but round a loop. Infinite while a seek's sound
+    // has not joined the queue.
     double heardFloor = 0.0;
     // What the device's buffer holds ahead of what is heard, as reported by the device.
     double outputLatencySeconds = 0.0;
@@ -314,7 +380,7 @@ private:
 
     std::atomic<double> deviceRate { 0.0 };
     std::atomic<int> devicePeriod { 0 }; // the running device's frames per callback, 0 until known
-    bool callbackRegistered = false;                   // message thread
+    bool callbackRegistered = false; // message thread
     // The device the last change message found open, kept while none is (a rest): the same
     // device opened again needs nothing set up. Message thread.
     std::optional<DeviceSetup> setUpFor;

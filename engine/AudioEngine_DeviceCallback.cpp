@@ -23,12 +23,13 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     holdPosition();
     outputLatencySeconds = latency;
     resetDsp = true;
+    // A starting device begins from silence: what was fading out there is gone with it.
+    fadingOut = false;
+    envelope = 0.0f;
 }
 
-void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int,
-                                                    float* const* outputs, int numOutputChannels,
-                                                    int numSamples,
-                                                    const juce::AudioIODeviceCallbackContext&)
+void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs,
+    int numOutputChannels, int numSamples, const juce::AudioIODeviceCallbackContext&)
 {
     const int n = numSamples;
 
@@ -39,8 +40,14 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int,
 
     const juce::SpinLock::ScopedTryLockType tryLock (lock);
 
-    if (! tryLock.isLocked() || ! devicePlaying || ring.empty())
+    if (! tryLock.isLocked() || ! (devicePlaying || fadingOut) || ring.empty())
         return;
+
+    // Paused, the device plays on from where it stood while the sound fades out; Play resumes
+    // from `readPos`, which the fade-out leaves alone.
+    const bool tail = fadingOut;
+    auto& cursor = tail ? tailPos : readPos;
+    const auto queueEnd = tail ? tailEnd : writePos;
 
     const double knownDeviceRate = deviceRate.load();
     const double rate = knownDeviceRate > 0.0 ? knownDeviceRate : sourceRate;
@@ -68,10 +75,10 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int,
     if (need > readBuffer.getNumSamples())
         return;
 
-    const int take = (int) juce::jlimit<juce::int64> (0, need, writePos - readPos);
+    const int take = (int) juce::jlimit<juce::int64> (0, need, queueEnd - cursor);
     // Frames [0, done) of mixBuffer were matrixed and filtered by the previous call.
     const int done = std::min (filteredAhead, take);
-    const int ringStart = (int) ((readPos + done) % ringSize);
+    const int ringStart = (int) ((cursor + done) % ringSize);
     const int fresh = take - done;
     const int beforeWrap = std::min (fresh, ringSize - ringStart);
 
@@ -113,8 +120,8 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int,
     else
     {
         for (int ch = 0; ch < numChannels; ++ch)
-            juce::FloatVectorOperations::copy (mixBuffer.getWritePointer (ch, done),
-                                               readBuffer.getReadPointer (ch, done), span);
+            juce::FloatVectorOperations::copy (
+                mixBuffer.getWritePointer (ch, done), readBuffer.getReadPointer (ch, done), span);
     }
 
     // Only queued frames go through the EQ: the zeros of an underrun would otherwise advance
@@ -193,7 +200,8 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int,
         }
     }
 
-    readPos += consumed;
+    applyEnvelope (outputs, numOutputChannels, n, tail ? 0.0f : 1.0f, ratio);
+    cursor += consumed;
 
     // The frames taken but not consumed come again next call: keep them, already filtered.
     filteredAhead = take - consumed;
@@ -204,6 +212,32 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int,
             float* x = mixBuffer.getWritePointer (ch);
             std::memmove (x, x + consumed, (size_t) filteredAhead * sizeof (float));
         }
+
+    // Faded out: Play starts afresh from `readPos`.
+    if (tail && envelope <= 0.0f)
+    {
+        fadingOut = false;
+        resetDsp = true;
+    }
+}
+
+void AudioEngine::applyEnvelope (float* const* outputs, int numOutputs, int n, float target, double ratio)
+{
+    if (envelope == target && target == 1.0f)
+        return;
+
+    // Per device frame, so that the fade lasts as long at every device rate.
+    const float step = fadeFrames > 0 ? (float) (ratio / fadeFrames) : 1.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        envelope = envelope < target ? std::min (target, envelope + step) : std::max (target, envelope - step);
+        const float g = fadeGain (envelope);
+
+        for (int j = 0; j < numOutputs; ++j)
+            if (outputs[j] != nullptr)
+                outputs[j][i] *= g;
+    }
 }
 
 } // namespace orvanthe

@@ -20,7 +20,12 @@ constexpr int block = 512;
 class AudioEngineCallbackTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE (test::useFakeSharedOutput (rate)); }
+    // The signal path sample by sample: the fades at Play are another test's.
+    void SetUp() override
+    {
+        ASSERT_TRUE (test::useFakeSharedOutput (rate));
+        AudioEngineProbe::withoutFades (engine);
+    }
 
     juce::File writeFloatWav (int channels, double seconds, const std::function<float (int, juce::int64)>& generator)
     {

@@ -26,19 +26,32 @@ constexpr int block = 512;
 
 // Every sample names its own frame: float WAV stores k / 2^20 exactly, so the output shows
 // which source frame is playing.
-float frameValue (juce::int64 frame) { return (float) std::ldexp ((double) (frame + 1), -20); }
-juce::int64 frameOf (float sample) { return (juce::int64) std::llround (std::ldexp ((double) sample, 20)) - 1; }
+float frameValue (juce::int64 frame)
+{
+    return (float) std::ldexp ((double) (frame + 1), -20);
+}
+juce::int64 frameOf (float sample)
+{
+    return (juce::int64) std::llround (std::ldexp ((double) sample, 20)) - 1;
+}
 
+// Transport, positions and stretching, followed frame by frame: without the fades at joins, which
+// AudioEngineJoinTest checks.
 class AudioEngineTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE (test::useFakeSharedOutput (rate)); }
+    void SetUp() override
+    {
+        ASSERT_TRUE (test::useFakeSharedOutput (rate));
+        AudioEngineProbe::withoutFades (engine);
+    }
 
     juce::File indexWav (double seconds)
     {
         const auto file = folder / "index.wav";
-        test::writeWav (file, rate, 2, (juce::int64) (seconds * rate),
-                        [] (int ch, juce::int64 k) { return ch == 0 ? frameValue (k) : -frameValue (k); }, 32);
+        test::writeWav (
+            file, rate, 2, (juce::int64) (seconds * rate),
+            [] (int ch, juce::int64 k) { return ch == 0 ? frameValue (k) : -frameValue (k); }, 32);
         return file;
     }
 
@@ -48,10 +61,12 @@ protected:
     juce::File chirpWav()
     {
         const auto file = folder / "chirp.wav";
-        test::writeWav (file, rate, 1, (juce::int64) (4.0 * rate), [] (int, juce::int64 k) {
-            const double t = (double) k / rate;
-            return 0.5f * (float) std::sin (2.0 * M_PI * (chirpStart * t + 0.5 * chirpSlope * t * t));
-        });
+        test::writeWav (file, rate, 1, (juce::int64) (4.0 * rate),
+            [] (int, juce::int64 k)
+            {
+                const double t = (double) k / rate;
+                return 0.5f * (float) std::sin (2.0 * M_PI * (chirpStart * t + 0.5 * chirpSlope * t * t));
+            });
         return file;
     }
 
@@ -242,7 +257,8 @@ TEST_F (AudioEngineTest, StretchedLoopWrapsWhereTheOutputDoesAndThePositionFollo
             continue;
 
         EXPECT_NEAR (test::zeroCrossingFrequency (heard.data() + start, window, rate),
-                     chirpStart + chirpSlope * positions[b], 3.0) << "output frame " << start;
+            chirpStart + chirpSlope * positions[b], 3.0)
+            << "output frame " << start;
     }
 }
 
@@ -252,7 +268,11 @@ TEST_F (AudioEngineTest, EndIsReportedOnceEvenWhenTheSpeedChangesAfterItWasQueue
     {
         SCOPED_TRACE (changeSpeed ? "speed changed" : "speed kept");
         endedCalls = 0;
-        engine.onEnded = [this] { ++endedCalls; EXPECT_FALSE (engine.isPlaying()); };
+        engine.onEnded = [this]
+        {
+            ++endedCalls;
+            EXPECT_FALSE (engine.isPlaying());
+        };
         ASSERT_TRUE (engine.load (indexWav (0.4), 0.0));
         engine.setSpeed (1.0);
         driver.start();
@@ -485,8 +505,7 @@ std::ostream& operator<< (std::ostream& out, const SpeedChange& c)
     return out << c.from << " to " << c.to;
 }
 
-class AudioEngineSpeedChangeTest : public AudioEngineTest,
-                                   public ::testing::WithParamInterface<SpeedChange>
+class AudioEngineSpeedChangeTest : public AudioEngineTest, public ::testing::WithParamInterface<SpeedChange>
 {
 };
 
@@ -554,12 +573,13 @@ TEST_P (AudioEngineSpeedChangeTest, KeepsThePositionAndPlaysNoSourceOutOfOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P (Speeds, AudioEngineSpeedChangeTest,
-                          ::testing::Values (SpeedChange { 0.75, 1.5 }, SpeedChange { 1.5, 0.75 },
-                                             SpeedChange { 1.0, 0.5 }, SpeedChange { 0.5, 1.0 }),
-                          [] (const auto& info) {
-                              return "From" + std::to_string ((int) (info.param.from * 100))
-                                     + "To" + std::to_string ((int) (info.param.to * 100));
-                          });
+    ::testing::Values (
+        SpeedChange { 0.75, 1.5 }, SpeedChange { 1.5, 0.75 }, SpeedChange { 1.0, 0.5 }, SpeedChange { 0.5, 1.0 }),
+    [] (const auto& info)
+    {
+        return "From" + std::to_string ((int) (info.param.from * 100)) + "To"
+            + std::to_string ((int) (info.param.to * 100));
+    });
 
 class AudioEnginePitchTest : public AudioEngineTest, public ::testing::WithParamInterface<double>
 {
@@ -573,13 +593,13 @@ TEST_P (AudioEnginePitchTest, AnOctaveUpDoublesTheFrequency)
     driver.start();
     const auto out = driver.render ((int) (0.6 * rate));
     const int window = (int) (0.25 * rate);
-    EXPECT_NEAR (test::zeroCrossingFrequency (out[0].data() + out[0].size() - (size_t) window, window, rate),
-                 880.0, 2.0);
+    EXPECT_NEAR (
+        test::zeroCrossingFrequency (out[0].data() + out[0].size() - (size_t) window, window, rate), 880.0, 2.0);
     EXPECT_EQ (out[1], out[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P (Speeds, AudioEnginePitchTest, ::testing::Values (0.5, 1.0, 1.5),
-                          [] (const auto& info) { return "Speed" + std::to_string ((int) (info.param * 100)); });
+    [] (const auto& info) { return "Speed" + std::to_string ((int) (info.param * 100)); });
 
 // A stretched start: the seek position (where the loop or the track ends soon after it, or at the
 // track's first frame) is what the output sounds from its first frame. Short clicks every 0.1 s of
@@ -670,7 +690,7 @@ class AudioEngineSeekWhilePlayingTest : public AudioEngineTest, public ::testing
 {
 };
 
-TEST_P (AudioEngineSeekWhilePlayingTest, TheNewSoundIsReadyAfterOnePeriodsWorkAndNeverRunsShort)
+TEST_P (AudioEngineSeekWhilePlayingTest, TheQueuePlaysOnUntilTheNewSoundJoinsItAfterOnePeriodsWork)
 {
     const auto c = GetParam();
     ASSERT_TRUE (engine.load (sineWav (10.0, 441.0), 1.0));
@@ -680,15 +700,30 @@ TEST_P (AudioEngineSeekWhilePlayingTest, TheNewSoundIsReadyAfterOnePeriodsWorkAn
     device.start();
     device.render (8 * block);
 
+    const auto soundsWhole = [] (const test::Channels& out, int period)
+    {
+        for (int part = 0; part < block; part += block / 4)
+            EXPECT_GT (rmsOf (out[0].data() + part, block / 4), 0.2f) << "period " << period << ", frame " << part;
+    };
+
     // The producer held off, so that the test decides what it has made when the device asks.
     const std::lock_guard<std::recursive_mutex> heldOff (AudioEngineProbe::producerMutex (engine));
     engine.seekTo (5.0);
 
-    // What it makes before anything new can sound (the stretcher's priming and the first block)
-    // is all the device waits for: one period of sound, so that the first block costs little.
-    for (int i = 0; i < 2 && AudioEngineProbe::writePos (engine) == 0; ++i)
+    // Until the new sound is made, the device plays what was queued, and the position shows the
+    // seek's target.
+    for (int period = 0; period < 3; ++period)
+    {
+        soundsWhole (device.block(), period);
+        EXPECT_DOUBLE_EQ (engine.position(), 5.0);
+    }
+
+    // What it makes before the new sound joins (the stretcher's priming and the first block) is
+    // one period of sound, so that the join costs little.
+    for (int i = 0; i < 2 && AudioEngineProbe::joining (engine); ++i)
         AudioEngineProbe::step (engine);
-    const auto first = AudioEngineProbe::writePos (engine);
+    ASSERT_FALSE (AudioEngineProbe::joining (engine));
+    const auto first = AudioEngineProbe::writePos (engine) - AudioEngineProbe::readPos (engine);
     EXPECT_GT (first, 0);
     EXPECT_LE (first, (juce::int64) std::ceil (block * rate / c.deviceRate))
         << "the first block is longer than a period";
@@ -698,9 +733,7 @@ TEST_P (AudioEngineSeekWhilePlayingTest, TheNewSoundIsReadyAfterOnePeriodsWorkAn
     int longest = (int) first;
     for (int period = 0; period < 8; ++period)
     {
-        const auto out = device.block();
-        for (int part = 0; part < block; part += block / 4)
-            EXPECT_GT (rmsOf (out[0].data() + part, block / 4), 0.2f) << "period " << period << ", frame " << part;
+        soundsWhole (device.block(), period);
         const auto before = AudioEngineProbe::writePos (engine);
         AudioEngineProbe::step (engine);
         longest = std::max (longest, (int) (AudioEngineProbe::writePos (engine) - before));

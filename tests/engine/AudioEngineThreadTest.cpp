@@ -373,6 +373,7 @@ bool changeBeforeABlockIsPublished (AudioEngine& engine, test::EngineDriver& dri
 TEST_F (AudioEngineThreadTest, ABlockMadeBeforeASeekIsNeverPlayed)
 {
     AudioEngine engine;
+    AudioEngineProbe::withoutFades (engine);
     test::EngineDriver driver (engine, rate);
     ASSERT_TRUE (engine.load (framesFile(), 1.0));
     ASSERT_TRUE (test::dispatchUntil ([&] { return AudioEngineProbe::prerollQueued (engine); }));
@@ -403,6 +404,7 @@ TEST_F (AudioEngineThreadTest, TheLastBlockMadeBeforeASeekDoesNotEndPlayback)
 TEST_F (AudioEngineThreadTest, ABlockMadeBeforeASpeedChangeIsNeverPlayed)
 {
     AudioEngine engine;
+    AudioEngineProbe::withoutFades (engine);
     test::EngineDriver driver (engine, rate);
     ASSERT_TRUE (engine.load (framesFile(), 1.0));
     engine.setSpeed (0.8);

@@ -15,6 +15,14 @@ struct AudioEngineProbe
 {
     static juce::SpinLock& lock (AudioEngine& engine) { return engine.lock; }
 
+    /** No crossfade and no fade at Play and Pause, so that every frame heard is a source frame
+        whole. Before load. */
+    static void withoutFades (AudioEngine& engine)
+    {
+        engine.joinSeconds = 0.0;
+        engine.edgeSeconds = 0.0;
+    }
+
     static std::recursive_mutex& producerMutex (AudioEngine& engine) { return engine.producerMutex; }
 
     static juce::int64 readPos (AudioEngine& engine)
@@ -49,10 +57,7 @@ struct AudioEngineProbe
     }
 
     /** Whether the block the producer has just made is the last of the track. producerMutex */
-    static bool producedTheLastBlock (AudioEngine& engine)
-    {
-        return engine.flushing && engine.flushRemaining <= 0;
-    }
+    static bool producedTheLastBlock (AudioEngine& engine) { return engine.flushing && engine.flushRemaining <= 0; }
 
     /** Runs production steps on the calling thread until the pre-roll is queued, as the producer
         thread would have by the time a device asks. */
@@ -67,6 +72,13 @@ struct AudioEngineProbe
 
     /** Whether the queue holds what the producer queues ahead while playing, or the end. */
     static bool queueFilled (AudioEngine& engine) { return queuedFor (engine, AudioEngine::queueAheadSeconds); }
+
+    /** Whether a restart's sound has yet to join the queue. */
+    static bool joining (AudioEngine& engine)
+    {
+        const juce::SpinLock::ScopedLockType sl (engine.lock);
+        return engine.joinAt.has_value();
+    }
 
     static bool endQueued (AudioEngine& engine)
     {

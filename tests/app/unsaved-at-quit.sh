@@ -75,9 +75,13 @@ grep -q "No space left on device" "$work/out.log" || fail "the reason was not gi
 hidden || fail "the library document was damaged"
 
 # Nothing edited since the library was last saved: on a full disk, Ctrl+Q ends the program at once
-# and a log-out says nothing of lost changes.
+# and a log-out says nothing of lost changes. Each run first saves an edit with room to spare, so
+# that its backup is taken: the backup's rename would otherwise free the room of the one before.
+shown() { grep -q '"videoVisible": true' "$document"; }
 rm -f "$disk/filler"
 start
+xdotool key v
+waitFor 30 shown || fail "the edit was not saved with room on the disk"
 fillDisk
 xdotool key ctrl+q
 waitFor 30 ended || { findQuestion && fail "Ctrl+Q asked about changes that are all saved"; fail "no exit after Ctrl+Q"; }
@@ -87,6 +91,8 @@ pid=""
 [ "$status" -eq 0 ] || fail "exit status $status"
 rm -f "$disk/filler"
 start
+xdotool key v
+waitFor 30 hidden || fail "the edit was not saved with room on the disk"
 fillDisk
 quit
 grep -q "lost" "$work/out.log" && fail "a log-out spoke of lost changes with nothing unsaved"

@@ -1,5 +1,7 @@
 #include "app/LastSave.h"
 
+#include <utility>
+
 namespace orvanthe
 {
 namespace
@@ -14,9 +16,13 @@ LastSave::LastSave (PlayerModel& m, juce::Component& w, std::function<void()> q)
     , window (w)
     , quit (std::move (q))
 {
+    model.store->addListener (this);
 }
 
-LastSave::~LastSave() = default;
+LastSave::~LastSave()
+{
+    model.store->removeListener (this);
+}
 
 bool LastSave::save()
 {
@@ -50,6 +56,15 @@ void LastSave::sessionEnds (std::ostream& errors)
                   "are lost. "
                << model.store->saveProblem() << " (" << document.getFullPathName() << ")" << std::endl;
     }
+    finish();
+}
+
+void LastSave::savedAgain()
+{
+    // What the alert warns of can no longer happen: end as the user asked.
+    if (alert == nullptr || done)
+        return;
+    alert = nullptr;
     finish();
 }
 
@@ -96,7 +111,8 @@ void LastSave::answered (int answer)
 
 void LastSave::finish()
 {
-    done = true;
+    if (std::exchange (done, true))
+        return;
     quit();
 }
 

@@ -17,9 +17,12 @@ namespace orvanthe
     ends the program once that works, or says so again; "Quit Without Saving" ends it; Escape or
     the alert's close button goes back to the program, whose store goes on trying. The end of a
     session (SIGTERM) never waits for an answer: it saves once, says on standard error what was
-    lost, and ends. A read-only run asks nothing: nothing of it could be saved. Message thread
+    lost, and ends. A run on a library file that could not be read asks nothing: nothing of it
+    could ever be saved. Nothing is asked or said when nothing edited in this run is missing from the
+    disk: a save with nothing new to write cannot fail. When the store's own retry saves the edits
+    while the alert asks, the alert goes and the program ends, as the user asked. Message thread
     only. */
-class LastSave
+class LastSave : private LibraryStore::Listener
 {
 public:
     enum Answer
@@ -31,7 +34,7 @@ public:
 
     /** `quit` ends the program; the alert is centred on `window`. Both outlive this object. */
     LastSave (PlayerModel& model, juce::Component& window, std::function<void()> quit);
-    ~LastSave();
+    ~LastSave() override;
 
     LastSave (const LastSave&) = delete;
     LastSave& operator= (const LastSave&) = delete;
@@ -49,6 +52,8 @@ public:
 private:
     /** Writes the playing position and saves; false when edits that could be saved were not. */
     bool save();
+    void libraryChanged() override { }
+    void savedAgain() override;
     void ask (const juce::String& text);
     void answered (int answer);
     void finish();

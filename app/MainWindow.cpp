@@ -6,6 +6,7 @@
 #include "app/WindowPlacement.h"
 #include "look/AppSprites.h"
 #include "look/Theme.h"
+#include "model/DurableFile.h"
 #include "model/LibraryStore.h"
 
 namespace orvanthe
@@ -152,7 +153,10 @@ void MainWindow::saveWindowState()
         return;
     const auto file = placementFile();
     file.getParentDirectory().createDirectory();
-    file.replaceWithText (toStateString (*placement));
+    // As the library document is replaced: a write that fails (a full disk) leaves the old
+    // placement whole rather than an empty file.
+    const auto text = toStateString (*placement).toStdString();
+    replaceFileDurably (file, text.data(), text.size());
 }
 
 } // namespace orvanthe

@@ -138,6 +138,8 @@ void LibrarySave (benchmark::State& state)
     bench::interleave (
         state, "store_save",
         [&] {
+            // An edit each round: a save with nothing new writes nothing.
+            store.document().volume = store.document().volume == 0.5 ? 0.6 : 0.5;
             const auto start = Clock::now();
             store.saveNow();
             return secondsSince (start);

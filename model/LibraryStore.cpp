@@ -4,12 +4,16 @@
 #include "model/Identifiers.h"
 #include "model/LibraryJson.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 
 namespace orvanthe
@@ -43,6 +47,107 @@ int milliseconds (double seconds)
     return std::max (1, (int) std::ceil (seconds * 1000.0));
 }
 
+/** MurmurHash64A over a text handed in pieces, which the same text in any pieces hashes alike. */
+class TextHash
+{
+public:
+    void add (const char* data, std::size_t size)
+    {
+        length += size;
+        while (size > 0)
+        {
+            if (pending == 0 && size >= 8)
+            {
+                const auto whole = size & ~(std::size_t) 7;
+                for (std::size_t i = 0; i < whole; i += 8)
+                    mix (wordAt (data + i));
+                data += whole;
+                size -= whole;
+                continue;
+            }
+            const auto n = std::min (8 - pending, size);
+            std::memcpy (word + pending, data, n);
+            pending += n;
+            data += n;
+            size -= n;
+            if (pending == 8)
+            {
+                mix (wordAt (word));
+                pending = 0;
+            }
+        }
+    }
+
+    std::uint64_t hash() const
+    {
+        auto h = state;
+        if (pending > 0)
+        {
+            std::uint64_t tail = 0;
+            std::memcpy (&tail, word, pending);
+            h = (h ^ tail) * m;
+        }
+        h ^= length * m;
+        h = (h ^ (h >> r)) * m;
+        return h ^ (h >> r);
+    }
+
+    std::uint64_t size() const { return length; }
+
+private:
+    static constexpr std::uint64_t m = 0xc6a4a7935bd1e995ull;
+    static constexpr int r = 47;
+
+    static std::uint64_t wordAt (const char* bytes)
+    {
+        std::uint64_t k = 0;
+        std::memcpy (&k, bytes, 8);
+        return k;
+    }
+
+    void mix (std::uint64_t k)
+    {
+        k *= m;
+        k ^= k >> r;
+        k *= m;
+        state = (state ^ k) * m;
+    }
+
+    std::uint64_t state = 0x9e3779b97f4a7c15ull;
+    std::uint64_t length = 0;
+    char word[8] {};
+    std::size_t pending = 0;
+};
+
+/** Hands a stream's bytes on as they are read, hashing them on the way. */
+class HashingStream : public juce::InputStream
+{
+public:
+    HashingStream (juce::InputStream& in, TextHash& h)
+        : source (in)
+        , hash (h)
+    {
+    }
+
+    juce::int64 getTotalLength() override { return source.getTotalLength(); }
+    bool isExhausted() override { return source.isExhausted(); }
+    juce::int64 getPosition() override { return source.getPosition(); }
+    // Every byte must pass once, in order.
+    bool setPosition (juce::int64 position) override { return position == source.getPosition(); }
+
+    int read (void* destination, int size) override
+    {
+        const auto count = source.read (destination, size);
+        if (count > 0)
+            hash.add (static_cast<const char*> (destination), (std::size_t) count);
+        return count;
+    }
+
+private:
+    juce::InputStream& source;
+    TextHash& hash;
+};
+
 } // namespace
 
 LibraryStore::LibraryStore() : LibraryStore (Options {})
@@ -66,6 +171,12 @@ LibraryStore::LibraryStore (Options options)
     removeStaleTemporaryFiles (rootFolder);
     removeStaleTemporaryFiles (rootFolder.getChildFile ("Waveforms"));
     load();
+
+    // A read-only run loses only what it edits: it is measured against the empty document.
+    if (readOnly)
+        onDisk = digestOf (json::writeDocument (doc));
+    else
+        problem = unwritableFolder();
 }
 
 LibraryStore::~LibraryStore()
@@ -205,7 +316,16 @@ void LibraryStore::update (const juce::Uuid& id, const std::function<void (Track
 void LibraryStore::updateUnsaved (const juce::Uuid& id, const std::function<void (Track&)>& edit)
 {
     if (auto* track = trackWithId (id))
+    {
         edit (*track);
+        heldBack = true;
+    }
+}
+
+void LibraryStore::scheduleSaveIfHeldBack()
+{
+    if (heldBack)
+        scheduleSave();
 }
 
 void LibraryStore::updateDocument (const std::function<void (LibraryDocument&)>& edit)
@@ -243,16 +363,33 @@ void LibraryStore::saveNow()
 {
     stopTimer();
 
-    if (readOnly)
-    {
-        firstUnsavedEdit.reset();
-        problem = "The library file could not be read, so changes made now will not be saved.";
-        return;
-    }
-
+    std::optional<Digest> digest;
     try
     {
-        writeDocument();
+        const auto text = json::writeDocument (doc);
+        digest = digestOf (text);
+
+        if (readOnly)
+        {
+            // Never written: what this run edited is lost, and nothing else.
+            problem = digest == onDisk
+                ? juce::String()
+                : juce::String ("The library file could not be read, so changes made now will not be saved.");
+            firstUnsavedEdit.reset();
+            heldBack = false;
+            return;
+        }
+
+        // The file holds this very document: there is nothing to write, so nothing can fail.
+        if (digest == onDisk && rootFolder.getChildFile (documentName).existsAsFile())
+        {
+            if (nextTry)
+                problem = unwritableFolder();
+            settle();
+            return;
+        }
+
+        writeDocument (text);
     }
     catch (const std::exception& e)
     {
@@ -261,10 +398,14 @@ void LibraryStore::saveNow()
 
     if (problem.isEmpty())
     {
-        firstUnsavedEdit.reset();
-        nextTry.reset();
+        onDisk = digest;
+        settle();
         return;
     }
+
+    // A folder that takes no file at all is said so in plain words, whichever write found it.
+    if (const auto unwritable = unwritableFolder(); unwritable.isNotEmpty())
+        problem = unwritable;
 
     // The edits are still only in memory: try again by itself, so that they reach the disk soon
     // after room is made, with no edit, pause or quit needed to set it off.
@@ -272,7 +413,36 @@ void LibraryStore::saveNow()
     startTimer (milliseconds (retryDelay));
 }
 
-void LibraryStore::writeDocument()
+void LibraryStore::settle()
+{
+    firstUnsavedEdit.reset();
+    heldBack = false;
+    if (! nextTry)
+        return;
+    nextTry.reset();
+    walkListeners ([] (Listener& l) { l.savedAgain(); });
+}
+
+LibraryStore::Digest LibraryStore::digestOf (const std::string& text)
+{
+    TextHash hash;
+    hash.add (text.data(), text.size());
+    return { hash.hash(), hash.size() };
+}
+
+juce::String LibraryStore::unwritableFolder() const
+{
+    const auto path = rootFolder.getFullPathName();
+    if (::faccessat (AT_FDCWD, path.toRawUTF8(), W_OK | X_OK, AT_EACCESS) == 0)
+        return {};
+    const int error = errno;
+    const auto reason = error == EROFS || error == EACCES || error == EPERM
+        ? "the library folder " + path + " is read-only"
+        : "the library folder " + path + " cannot be written to: " + juce::String (std::strerror (error));
+    return "changes will not be saved: " + reason + ".";
+}
+
+void LibraryStore::writeDocument (const std::string& text)
 {
     const auto target = rootFolder.getChildFile (documentName);
 
@@ -288,7 +458,6 @@ void LibraryStore::writeDocument()
         backupDone = true;
     }
 
-    const auto text = json::writeDocument (doc);
     const auto error = replaceFileDurably (target, text.data(), text.size());
     problem = error.isEmpty() ? juce::String() : "The library could not be saved: " + error + ".";
 }
@@ -319,7 +488,15 @@ void LibraryStore::load()
 
     try
     {
-        doc = json::readDocument (in);
+        // Hashed as it is read: a save can then tell the document on disk from an edited one.
+        TextHash hash;
+        HashingStream hashed (in, hash);
+        doc = json::readDocument (hashed);
+        char rest[4096];
+        while (hashed.read (rest, (int) sizeof (rest)) > 0)
+        {
+        }
+        onDisk = Digest { hash.hash(), hash.size() };
     }
     catch (const std::exception&)
     {

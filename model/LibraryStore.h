@@ -6,8 +6,10 @@
 
 #include <juce_events/juce_events.h>
 #include <functional>
+#include <cstdint>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,9 +21,10 @@ namespace orvanthe
     Edits go through the update operations, which schedule a delayed save and tell the
     listeners synchronously. A save waits for a quiet moment after the last edit, but never
     longer than a deadline after the first unsaved one, so a steady stream of edits is still
-    written. A save that fails is tried again a few seconds later, and so on until one succeeds,
-    so edits reach the disk once it has room again. When the document fails to load, the store
-    works on in memory for the rest of the run but never writes.
+    written. A save that finds the document on disk as it is in memory writes nothing. A save
+    that fails is tried again a few seconds later, and so on until one succeeds, so edits reach
+    the disk once it has room again. When the document fails to load, the store works on in
+    memory for the rest of the run but never writes.
 
     Threads: the constructor may run on any thread (the start-up reads the library beside other
     work) and starts no timer; once the store is handed over, everything runs on the message
@@ -45,6 +48,8 @@ public:
     {
         virtual ~Listener() = default;
         virtual void libraryChanged() = 0;
+        /** A save failed, and now a later one has put every edit on disk (or found them there). */
+        virtual void savedAgain() { }
     };
 
     /** What a track deletion took out, kept by its undo step. */
@@ -124,16 +129,22 @@ public:
         For a value that changes all the time and shows nowhere (the playing position): the
         next save writes it along. */
     void updateUnsaved (const juce::Uuid& id, const std::function<void (Track&)>& edit);
+    /** Schedules a save when an updateUnsaved edit may not be on disk yet; else nothing. For a
+        caller that finds the value it would store kept already (a pause where the playing
+        position was last kept). */
+    void scheduleSaveIfHeldBack();
 
     /** Saves after the delay, counted from the last call, or at the deadline counted from the
         first call since the last save, whichever comes first; for edits made on document()
         directly. When the deadline has already passed, saves now. */
     void scheduleSave();
 
-    /** Cancels a pending delayed save and writes the document now (unless read-only).
-        The document is first replaced only once the run's backup of it is written. When the
-        write fails, the edits stay unsaved and the store tries again every retryDelay (sooner
-        only when asked with saveNow) until a save succeeds. Never throws. */
+    /** Cancels a pending delayed save and writes the document now, unless it is read-only or
+        "library.json" holds this very document already (as read, or as last written): a save
+        with nothing new neither writes nor fails. The document is first replaced only once the
+        run's backup of it is written. When the write fails, the edits stay unsaved and the store
+        tries again every retryDelay (sooner only when asked with saveNow) until a save succeeds.
+        Never throws. */
     void saveNow();
 
     bool isReadOnly() const { return readOnly; }
@@ -142,9 +153,10 @@ public:
         store is trying again. Never so in a read-only run, which does not try. */
     bool saveFailed() const { return nextTry.has_value(); }
 
-    /** A sentence for the user while edits are not on disk: why the last save failed, or, from
-        the first save of a read-only run on, that changes will not be saved. Empty once a save
-        succeeds. */
+    /** A sentence for the user while edits are not on disk: why the last save failed, or, once
+        a read-only run has edits, that they will not be saved. From the start, when the library
+        folder cannot be written, "changes will not be saved: " and why. Empty once a save
+        writes. */
     const juce::String& saveProblem() const { return problem; }
 
     // Notifications ---------------------------------------------------------------------
@@ -193,9 +205,24 @@ public:
     juce::File availableDestination (const juce::String& fileName) const;
 
 private:
+    /** A 64-bit hash and the length of a document's text: "library.json" is not kept in memory
+        (ten thousand tracks are 80 MB), only this of it. */
+    struct Digest
+    {
+        std::uint64_t hash = 0;
+        std::uint64_t length = 0;
+        bool operator== (const Digest& other) const { return hash == other.hash && length == other.length; }
+    };
+    static Digest digestOf (const std::string& text);
+
     void timerCallback() override;
     void load();
-    void writeDocument();
+    /** Writes `text` as the document, backup first; sets `problem` to the reason it failed. */
+    void writeDocument (const std::string& text);
+    /** The edits are on disk: clears a failure and tells the listeners when there was one. */
+    void settle();
+    /** "changes will not be saved: " and why, when the library folder cannot be written; else "". */
+    juce::String unwritableFolder() const;
     /** Keeps `document` as "library.json.bak"; "" when kept or there is no document, else the
         reason. */
     juce::String writeBackup (const juce::File& document) const;
@@ -213,6 +240,9 @@ private:
     std::function<double()> clock;
     std::optional<double> firstUnsavedEdit; // by the clock
     std::optional<double> nextTry; // by the clock, while the last save failed
+    // What "library.json" holds, as read or last written; in a read-only run, the empty document.
+    std::optional<Digest> onDisk;
+    bool heldBack = false; // updateUnsaved edited since the last save
     FileInspector inspector;
     bool readOnly = false;
     bool backupDone = false; // written, or there was no document to back up

@@ -63,7 +63,8 @@ void PlayerModel::select (const juce::Uuid& id, std::optional<bool> autoplay)
     noteSelection.clear();
     noteAnchor.reset();
 
-    if (! persistenceSuspended())
+    // Reselecting the selected track is no edit.
+    if (! persistenceSuspended() && store->document().selectedTrackID != id)
         store->updateDocument ([id] (LibraryDocument& doc) { doc.selectedTrackID = id; });
 
     copyPlayerSettings (track, *this);
@@ -296,11 +297,17 @@ void PlayerModel::persistPosition (std::optional<double> at)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (! selectedTrackID || persistenceSuspended())
+    const auto* track = selectedTrackInDocument();
+    if (track == nullptr || persistenceSuspended())
         return;
 
+    // The position the track keeps already is no edit; but while playing, the tick keeps it
+    // unsaved, and storing it now is what gets it written.
     const double position = at.value_or (playhead);
-    store->update (*selectedTrackID, [position] (Track& t) { t.lastPosition = position; });
+    if (track->lastPosition == position)
+        store->scheduleSaveIfHeldBack();
+    else
+        store->update (*selectedTrackID, [position] (Track& t) { t.lastPosition = position; });
 }
 
 void PlayerModel::persistTrackState()

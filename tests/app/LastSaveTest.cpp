@@ -1,6 +1,8 @@
 #include "app/LastSave.h"
 #include "app/MainComponent.h"
 #include "tests/app/MainWindowOnServer.h"
+#include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/RoomTaken.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +155,39 @@ TEST_F (QuitWithUnsavedEdits, TheEndOfTheSessionWaitsForNoAnswerAndTellsWhatWasL
     }
 }
 
+TEST_F (QuitWithUnsavedEdits, WhenTheStoreSavesWhileItAsksTheQuestionGoesAndTheQuitGoesOn)
+{
+    // Gone back to the program, the store's save that then succeeds ends nothing.
+    ASSERT_NE (asked(), nullptr);
+    pressKey ("Escape");
+    ASSERT_TRUE (waitFor ([this] { return last->question() == nullptr; }));
+    document().deleteRecursively();
+    store().saveNow(); // what the store's retry does when its timer fires
+    EXPECT_EQ (quits, 0);
+    EXPECT_TRUE (saved());
+
+    // Asking, a save by the store (room made meanwhile) takes the question away and quits.
+    document().deleteFile();
+    ASSERT_TRUE (document().getChildFile ("in-the-way").create());
+    store().updateDocument ([] (LibraryDocument& d) { d.volume = 0.5; });
+    store().saveNow();
+    ASSERT_TRUE (store().saveFailed());
+    auto* alert = asked();
+    ASSERT_NE (alert, nullptr);
+    const juce::Component::SafePointer<juce::AlertWindow> shown (alert);
+    document().deleteRecursively();
+    store().saveNow();
+    EXPECT_EQ (last->question(), nullptr);
+    EXPECT_EQ (shown, nullptr);
+    EXPECT_EQ (quits, 1);
+    EXPECT_TRUE (last->isDone());
+    EXPECT_TRUE (document().loadFileAsString().contains ("\"volume\": 0.5"));
+
+    // Its answer, should one still come, ends nothing twice.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (quits, 1);
+}
+
 TEST_F (QuitWithUnsavedEdits, AQuitThatSavesAsksNothing)
 {
     document().deleteRecursively();
@@ -166,6 +201,118 @@ TEST_F (QuitWithUnsavedEdits, AQuitThatSavesAsksNothing)
     last->sessionEnds (errors);
     EXPECT_EQ (quits, 2);
     EXPECT_TRUE (errors.str().empty());
+}
+
+/** The real window over a library of one track, selected and saved, in a folder of the test's
+    own (on the small disk where the test has one). */
+struct QuitWithNothingUnsaved : test::MainWindowOnServer
+{
+    QuitWithNothingUnsaved()
+        : MainWindowOnServer (false)
+    {
+    }
+
+    /** Writes the library into `root`. */
+    void writeLibrary (const juce::File& root)
+    {
+        LibraryStore first (at (root));
+        Track track;
+        track.fileName = "take.wav"; // missing: the track is selected all the same
+        track.lastPosition = 2.5;
+        trackId = track.id;
+        first.updateDocument (
+            [&track] (LibraryDocument& d)
+            {
+                d.tracks.push_back (track);
+                d.selectedTrackID = track.id;
+            });
+        first.saveNow();
+        ASSERT_FALSE (first.saveFailed());
+        written = root.getChildFile ("library.json").loadFileAsString();
+    }
+
+    /** The window over the library in `root`, in place of the fixture's. */
+    void openWindow (const juce::File& root)
+    {
+        window = std::make_unique<MainWindow> (nullptr, std::make_unique<LibraryStore> (at (root)));
+        ASSERT_EQ (model().selectedTrackID, trackId);
+    }
+
+    static LibraryStore::Options at (const juce::File& root)
+    {
+        LibraryStore::Options options;
+        options.root = root;
+        return options;
+    }
+
+    PlayerModel& model() const { return window->mainComponent().playerModel(); }
+
+    /** Quits as the user does; true when the program ended without asking. */
+    bool quitsWithoutAsking()
+    {
+        int quits = 0;
+        LastSave last (model(), *window, [&quits] { ++quits; });
+        last.userQuits();
+        return quits == 1 && last.question() == nullptr;
+    }
+
+    /** What the end of the session says on standard error. */
+    juce::String sessionEndSays()
+    {
+        std::ostringstream errors;
+        LastSave last (model(), *window, [] {});
+        last.sessionEnds (errors);
+        return errors.str();
+    }
+
+    juce::Uuid trackId;
+    juce::String written;
+};
+
+TEST_F (QuitWithNothingUnsaved, OnAFullDiskNeitherAQuitNorTheEndOfTheSessionSpeaksOfLostChanges)
+{
+    const auto root = test::libraryShortOfRoom (temp).getChildFile ("library");
+    writeLibrary (root);
+    openWindow (root);
+    test::RoomTaken full (root, 0);
+    ASSERT_TRUE (full.isTaken());
+
+    // Selecting the selected track again stores its position again: still nothing new.
+    model().select (trackId, false);
+    EXPECT_TRUE (quitsWithoutAsking());
+    EXPECT_EQ (sessionEndSays(), "");
+    full.giveBack();
+    EXPECT_EQ (root.getChildFile ("library.json").loadFileAsString(), written);
+}
+
+TEST_F (QuitWithNothingUnsaved, InAReadOnlyFolderTheStatusLineSaysSoAndOnlyAnEditIsAskedAbout)
+{
+    const auto root = temp.path().getChildFile ("library");
+    writeLibrary (root);
+    test::ReadOnlyFolder readOnly (root);
+    if (! readOnly.isHeld())
+        GTEST_SKIP() << "root needs a mount namespace of its own to make a folder read-only (on-small-disk.sh)";
+    openWindow (root);
+
+    const juce::String said
+        = "changes will not be saved: the library folder " + root.getFullPathName() + " is read-only.";
+    model().tick();
+    EXPECT_EQ (model().rejectedMessage, said);
+    model().select (trackId, false);
+    EXPECT_TRUE (quitsWithoutAsking());
+    EXPECT_EQ (sessionEndSays(), "");
+
+    // An edit cannot be saved: now the quit asks, in the same words.
+    model().setStopPausesInPlace (true);
+    int quits = 0;
+    LastSave last (model(), *window, [&quits] { ++quits; });
+    last.userQuits();
+    ASSERT_NE (last.question(), nullptr);
+    EXPECT_TRUE (textOf (*last.question()).contains (said + "\n\n")) << textOf (*last.question());
+    EXPECT_TRUE (textOf (*last.question()).contains ("lost if Orvanthe quits now"));
+    EXPECT_EQ (quits, 0);
+    EXPECT_TRUE (sessionEndSays().contains (said));
+    EXPECT_EQ (root.getChildFile ("library.json").loadFileAsString(), written);
 }
 
 } // namespace

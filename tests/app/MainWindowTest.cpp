@@ -2,6 +2,7 @@
 
 #include "app/WindowPlacement.h"
 #include "tests/app/XServerTest.h"
+#include "tests/support/RoomTaken.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/TestFiles.h"
 
@@ -143,6 +144,48 @@ TEST_F (MainWindowPlacement, HostileStateComesBackOnScreenAndIsWrittenBackSo)
     ASSERT_EQ (::truncate (MainWindow::placementFile().getFullPathName().toRawUTF8(), 200 << 20), 0);
     MainWindow window (nullptr);
     EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (30, 40, 900, 600));
+}
+
+/** The placement file in a library folder that a test fills up (on the small disk where the test
+    has one). */
+struct MainWindowPlacementShortOfRoom : test::XServerTest
+{
+    void SetUp() override
+    {
+        XServerTest::SetUp();
+        if (IsSkipped())
+            return;
+        root = test::libraryShortOfRoom (temp);
+        library = std::make_unique<test::ScopedEnvironmentVariable> ("ORVANTHE_LIBRARY_ROOT", root.getFullPathName());
+    }
+
+    test::TempFolder temp;
+    juce::File root;
+    std::unique_ptr<test::ScopedEnvironmentVariable> library;
+};
+
+TEST_F (MainWindowPlacementShortOfRoom, AWriteThatFailsLeavesTheOldPlacementWhole)
+{
+    const auto file = MainWindow::placementFile();
+    ASSERT_TRUE (file.replaceWithText ("30 40 900 600"));
+    auto window = std::make_unique<MainWindow> (nullptr);
+    ASSERT_EQ (window->getBounds(), juce::Rectangle<int> (30, 40, 900, 600));
+    window->setBounds (50, 60, 1000, 700);
+    {
+        test::RoomTaken full (root, 0);
+        ASSERT_TRUE (full.isTaken());
+        window = nullptr;
+    }
+    EXPECT_EQ (file.loadFileAsString(), "30 40 900 600");
+    EXPECT_EQ (root.getNumberOfChildFiles (juce::File::findFiles, ".*.tmp"), 0);
+
+    // With room, the window's new place is written.
+    window = std::make_unique<MainWindow> (nullptr);
+    window->setBounds (50, 60, 1000, 700);
+    window = nullptr;
+    const auto written = parseWindowPlacement (file.loadFileAsString());
+    ASSERT_TRUE (written.has_value());
+    EXPECT_EQ (written->bounds, juce::Rectangle<int> (50, 60, 1000, 700));
 }
 
 // Openbox puts a title bar and borders around the window; on a first start the window and its

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program with its library on a small disk that fills up after the start: Ctrl+Q asks
 # before the edits are lost, Return tries again (and asks again while the disk is full), and a
-# SIGTERM ends the program without asking, saying on standard error what was lost. Run on a small
+# SIGTERM ends the program without asking, saying on standard error what was lost. With nothing
+# edited since the last save, neither asks nor says anything. Run on a small
 # disk and an X server of its own:
 #   tests/support/on-small-disk.sh 4m tests/support/private-x-server.sh 1600x1000x24
 #     unsaved-at-quit.sh <program>
@@ -71,5 +72,29 @@ xdotool key v
 quit
 grep -q "changes made since it was last saved are lost" "$work/out.log" || fail "nothing said about the lost edit"
 grep -q "No space left on device" "$work/out.log" || fail "the reason was not given"
+hidden || fail "the library document was damaged"
+
+# Nothing edited since the library was last saved: on a full disk, Ctrl+Q ends the program at once
+# and a log-out says nothing of lost changes. Each run first saves an edit with room to spare, so
+# that its backup is taken: the backup's rename would otherwise free the room of the one before.
+shown() { grep -q '"videoVisible": true' "$document"; }
+rm -f "$disk/filler"
+start
+xdotool key v
+waitFor 30 shown || fail "the edit was not saved with room on the disk"
+fillDisk
+xdotool key ctrl+q
+waitFor 30 ended || { findQuestion && fail "Ctrl+Q asked about changes that are all saved"; fail "no exit after Ctrl+Q"; }
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "exit status $status"
+rm -f "$disk/filler"
+start
+xdotool key v
+waitFor 30 hidden || fail "the edit was not saved with room on the disk"
+fillDisk
+quit
+grep -q "lost" "$work/out.log" && fail "a log-out spoke of lost changes with nothing unsaved"
 hidden || fail "the library document was damaged"
 echo "$name: passed"

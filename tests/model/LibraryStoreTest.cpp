@@ -2,7 +2,8 @@
 #include "model/DurableFile.h"
 #include "model/LibraryJson.h"
 
-#include "../support/FileSizeLimit.h"
+#include "../support/ReadOnlyFolder.h"
+#include "../support/RoomTaken.h"
 #include "../support/TestFiles.h"
 
 #include <cerrno>
@@ -12,7 +13,6 @@
 #include <limits>
 #include <optional>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace orvanthe
@@ -20,6 +20,9 @@ namespace orvanthe
 namespace
 {
 
+using test::libraryShortOfRoom;
+using test::ReadOnlyFolder;
+using test::RoomTaken;
 using test::TempFolder;
 
 LibraryStore::Options at (const juce::File& root, double saveDelay = 1.0)
@@ -303,51 +306,6 @@ TEST (LibraryStore, AFailedBackupIsReportedAndHoldsTheSaveBackUntilItIsWritten)
     EXPECT_TRUE (file.loadFileAsString().contains ("0.4"));
 }
 
-/** Takes away the room to write on the library's disk: where the test has a small disk of its
-    own (ORVANTHE_TEST_SMALL_DISK, support/on-small-disk.sh), a file fills it but for `room`
-    bytes; elsewhere every file this process writes is held under `room` bytes. */
-class RoomTaken
-{
-public:
-    RoomTaken (const juce::File& disk, off_t room)
-    {
-        if (smallDisk().isEmpty())
-        {
-            limit.emplace ((rlim_t) room);
-            return;
-        }
-        struct statvfs info {};
-        const int fd = ::open (filler.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        taken = ::statvfs (disk.getFullPathName().toRawUTF8(), &info) == 0 && fd >= 0
-             && ::posix_fallocate (fd, 0, (off_t) (info.f_bavail * info.f_frsize) - room) == 0;
-        if (fd >= 0)
-            ::close (fd);
-    }
-    ~RoomTaken() { giveBack(); }
-
-    bool isTaken() const { return limit ? limit->isHeld() : taken; }
-
-    void giveBack()
-    {
-        limit.reset();
-        filler.deleteFile();
-    }
-
-    /** The small disk's folder, or "" where the test has none. */
-    static juce::String smallDisk() { return juce::SystemStats::getEnvironmentVariable ("ORVANTHE_TEST_SMALL_DISK", {}); }
-
-private:
-    std::optional<test::FileSizeLimit> limit;
-    juce::File filler { smallDisk().isEmpty() ? juce::File() : juce::File (smallDisk()).getChildFile ("filler") };
-    bool taken = false;
-};
-
-/** The folder of a library that a test fills up: on the small disk where the test has one. */
-juce::File libraryShortOfRoom (const TempFolder& tmp)
-{
-    return RoomTaken::smallDisk().isEmpty() ? tmp.path() : juce::File (RoomTaken::smallDisk()).getChildFile ("library");
-}
-
 /** A library document of some size, written by a first run; returns its text. */
 juce::String writeLargeLibrary (const juce::File& root)
 {
@@ -424,6 +382,186 @@ TEST (LibraryStoreShortOfRoom, WithoutLinksTheBackupIsACopyThatNeedsRoom)
     EXPECT_EQ (kept.loadFileAsString(), original);
     EXPECT_NE (inodeOf (kept), inodeOf (file));
     EXPECT_EQ (root.getNumberOfChildFiles (juce::File::findFiles, ".*.tmp"), 0);
+}
+
+/** A library of every kind of record and value, written by a first run; returns its track. */
+juce::Uuid writeVariedLibrary (const juce::File& root)
+{
+    LibraryStore first (at (root, 0));
+    Track t ("take.wav", juce::String::fromUTF8 ("Caf\xc3\xa9 \xf0\x9f\x8e\xb7 \"live\"\n"), "Soloist", "Tenor Sax",
+        1961, 301.123456789);
+    t.lastPosition = 1.0 / 3.0;
+    t.speed = 0.85;
+    t.loopA = 0.1;
+    t.loopB = 12.7;
+    t.channelBlend = -0.25;
+    Note note;
+    note.name = "Lick";
+    note.a = 2.2;
+    note.b = 3.3;
+    note.tags = { "ii-V", "bebop" };
+    t.licks.push_back (note);
+    t.markers.push_back ({ juce::Uuid(), 2, 7.25 });
+    ItemGroup licks;
+    licks.trackIDs = { note.id };
+    t.noteGroups.push_back (licks);
+    first.updateDocument (
+        [&t] (LibraryDocument& d)
+        {
+            d.tracks.push_back (t);
+            ItemGroup group;
+            group.name = "Set";
+            group.trackIDs = { t.id };
+            d.groups.push_back (group);
+            d.selectedTrackID = t.id;
+            d.volume = 0.37;
+        });
+    EXPECT_TRUE (first.saveProblem().isEmpty());
+    return t.id;
+}
+
+struct CountingListener : LibraryStore::Listener
+{
+    void libraryChanged() override { }
+    void savedAgain() override { ++savedAgainCount; }
+    int savedAgainCount = 0;
+};
+
+TEST (LibraryStoreShortOfRoom, ASaveWithNothingNewNeitherWritesNorFails)
+{
+    // Edits that leave the document as the file holds it; with no room on the disk, a save that
+    // wrote would fail.
+    const struct
+    {
+        const char* name;
+        std::function<void (LibraryStore&, const juce::Uuid&)> edit;
+    } cases[] {
+        { "no edit", [] (LibraryStore&, const juce::Uuid&) {} },
+        { "the stored position again",
+            [] (LibraryStore& store, const juce::Uuid& id)
+            { store.update (id, [] (Track& t) { t.lastPosition = 1.0 / 3.0; }); } },
+        { "the stored settings again",
+            [] (LibraryStore& store, const juce::Uuid& id)
+            {
+                store.updateDocument (
+                    [&id] (LibraryDocument& d)
+                    {
+                        d.volume = 0.37;
+                        d.selectedTrackID = id;
+                    });
+            } },
+        { "an edit taken back",
+            [] (LibraryStore& store, const juce::Uuid& id)
+            {
+                store.update (id, [] (Track& t) { t.semitones = 5; });
+                store.update (id, [] (Track& t) { t.semitones = 0; });
+            } },
+        { "a position kept unsaved, then the stored one again",
+            [] (LibraryStore& store, const juce::Uuid& id)
+            {
+                store.updateUnsaved (id, [] (Track& t) { t.lastPosition = 9.0; });
+                store.updateUnsaved (id, [] (Track& t) { t.lastPosition = 1.0 / 3.0; });
+                store.scheduleSaveIfHeldBack();
+            } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder tmp;
+        const auto root = libraryShortOfRoom (tmp);
+        const auto file = root.getChildFile ("library.json");
+        const auto id = writeVariedLibrary (root);
+        const auto written = file.loadFileAsString();
+        const auto inode = inodeOf (file);
+
+        LibraryStore store (at (root, 100)); // only saveNow saves
+        ASSERT_TRUE (store.saveProblem().isEmpty());
+        {
+            RoomTaken full (root, 0);
+            ASSERT_TRUE (full.isTaken());
+            c.edit (store, id);
+            store.saveNow();
+            EXPECT_FALSE (store.saveFailed());
+            EXPECT_TRUE (store.saveProblem().isEmpty()) << store.saveProblem();
+        }
+        EXPECT_EQ (inodeOf (file), inode);
+        EXPECT_EQ (file.loadFileAsString(), written);
+        EXPECT_FALSE (root.getChildFile ("library.json.bak").exists()) << "nothing written, nothing to back up";
+        EXPECT_EQ (root.getNumberOfChildFiles (juce::File::findFiles, ".*.tmp"), 0);
+    }
+}
+
+TEST (LibraryStoreShortOfRoom, AnEditTakenBackAfterAFailedSaveLeavesNothingUnsaved)
+{
+    TempFolder tmp;
+    const auto root = libraryShortOfRoom (tmp);
+    const auto file = root.getChildFile ("library.json");
+    const auto id = writeVariedLibrary (root);
+    const auto written = file.loadFileAsString();
+
+    LibraryStore store (at (root, 100));
+    CountingListener listener;
+    store.addListener (&listener);
+    RoomTaken full (root, 0);
+    ASSERT_TRUE (full.isTaken());
+    store.update (id, [] (Track& t) { t.title = "Renamed"; });
+    store.saveNow();
+    ASSERT_TRUE (store.saveFailed());
+    EXPECT_EQ (listener.savedAgainCount, 0);
+
+    // Taken back: the file holds the document again, and nothing of the run is lost.
+    store.update (id, [&written] (Track& t) { t.title = json::parseDocument (written.toStdString()).tracks[0].title; });
+    store.saveNow();
+    EXPECT_FALSE (store.saveFailed());
+    EXPECT_TRUE (store.saveProblem().isEmpty()) << store.saveProblem();
+    EXPECT_EQ (listener.savedAgainCount, 1);
+    full.giveBack();
+    EXPECT_EQ (file.loadFileAsString(), written);
+
+    // Once saved, nothing more is said.
+    store.saveNow();
+    EXPECT_EQ (listener.savedAgainCount, 1);
+    store.removeListener (&listener);
+}
+
+TEST (LibraryStoreReadOnlyFolder, SaysFromTheStartThatChangesWillNotBeSavedAndFailsOnlyWithEdits)
+{
+    TempFolder tmp;
+    const auto root = tmp / "library";
+    const auto file = root.getChildFile ("library.json");
+    const auto id = writeVariedLibrary (root);
+    const auto written = file.loadFileAsString();
+    ReadOnlyFolder readOnly (root);
+    if (! readOnly.isHeld())
+        GTEST_SKIP() << "root needs a mount namespace of its own to make a folder read-only (on-small-disk.sh)";
+
+    auto options = at (root, 0); // every edit saves at once
+    options.retryDelay = 100.0;
+    LibraryStore store (options);
+    const juce::String said
+        = "changes will not be saved: the library folder " + root.getFullPathName() + " is read-only.";
+    EXPECT_EQ (store.saveProblem(), said);
+    EXPECT_FALSE (store.saveFailed());
+
+    // Nothing edited: nothing fails, and the sentence stays as it was.
+    store.update (id, [] (Track& t) { t.lastPosition = 1.0 / 3.0; });
+    store.saveNow();
+    EXPECT_FALSE (store.saveFailed());
+    EXPECT_EQ (store.saveProblem(), said);
+
+    // An edit fails to save, in the same words, tried again and again.
+    store.update (id, [] (Track& t) { t.semitones = 2; });
+    EXPECT_TRUE (store.saveFailed());
+    EXPECT_EQ (store.saveProblem(), said);
+    store.saveNow();
+    EXPECT_EQ (store.saveProblem(), said);
+    EXPECT_EQ (file.loadFileAsString(), written);
+
+    readOnly.lift();
+    store.saveNow();
+    EXPECT_FALSE (store.saveFailed());
+    EXPECT_TRUE (store.saveProblem().isEmpty());
+    EXPECT_EQ (json::parseDocument (file.loadFileAsString().toStdString()).tracks.at (0).semitones, 2);
 }
 
 TEST (LibraryStore, AFailedSaveIsTriedAgainByItselfUntilItSucceeds)

@@ -142,6 +142,55 @@ TEST (PlayerModel, EditsWhilePlayingAreSavedByTheDeadlineAndThePositionAloneIsNo
     EXPECT_TRUE (dispatchUntil ([&] { return savedTrack (harness, id).lastPosition == model.playhead; }));
 }
 
+/** Counts the edits the library store reports. */
+struct StoreEdits : LibraryStore::Listener
+{
+    explicit StoreEdits (LibraryStore& s)
+        : store (s)
+    {
+        store.addListener (this);
+    }
+    ~StoreEdits() override { store.removeListener (this); }
+    void libraryChanged() override { ++count; }
+
+    LibraryStore& store;
+    int count = 0;
+};
+
+TEST (PlayerModel, StoringTheKeptPositionOrReselectingIsNoEditButAPositionKeptWhilePlayingIsWritten)
+{
+    PlayerHarness harness;
+    const auto id = harness.addTrack ("Take", 10.0);
+    harness.editTrack (id, [] (Track& t) { t.lastPosition = 1.5; });
+    auto& model = harness.makeModel();
+    model.select (id, false);
+    model.setStopPausesInPlace (true);
+    model.store->saveNow();
+    StoreEdits edits (*model.store);
+
+    model.persistPosition();
+    model.persistPosition (1.5);
+    model.select (id, false);
+    EXPECT_EQ (edits.count, 0);
+    EXPECT_EQ (model.playhead, 1.5);
+
+    // Playing, the tick keeps the position in memory only; pausing right there finds it kept
+    // already, which is still no edit, but the position gets written.
+    model.togglePlayPause();
+    ASSERT_TRUE (model.playing);
+    harness.play (1.0);
+    for (int i = 0; i < 60; ++i)
+        model.tick();
+    ASSERT_EQ (storedPosition (harness, id), model.playhead);
+    ASSERT_EQ (savedTrack (harness, id).lastPosition, 1.5);
+    edits.count = 0;
+    model.togglePlayPause();
+    ASSERT_FALSE (model.playing);
+    EXPECT_EQ (edits.count, 0);
+    EXPECT_TRUE (dispatchUntil ([&] { return savedTrack (harness, id).lastPosition == model.playhead; }));
+    EXPECT_GT (model.playhead, 1.5);
+}
+
 TEST (PlayerModel, StopsAtTheTrimmedEndOnlyWithTheLoopOff)
 {
     PlayerHarness harness;

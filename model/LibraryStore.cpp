@@ -11,6 +11,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,110 +49,10 @@ int milliseconds (double seconds)
     return std::max (1, (int) std::ceil (seconds * 1000.0));
 }
 
-/** MurmurHash64A over a text handed in pieces, which the same text in any pieces hashes alike. */
-class TextHash
-{
-public:
-    void add (const char* data, std::size_t size)
-    {
-        length += size;
-        while (size > 0)
-        {
-            if (pending == 0 && size >= 8)
-            {
-                const auto whole = size & ~(std::size_t) 7;
-                for (std::size_t i = 0; i < whole; i += 8)
-                    mix (wordAt (data + i));
-                data += whole;
-                size -= whole;
-                continue;
-            }
-            const auto n = std::min (8 - pending, size);
-            std::memcpy (word + pending, data, n);
-            pending += n;
-            data += n;
-            size -= n;
-            if (pending == 8)
-            {
-                mix (wordAt (word));
-                pending = 0;
-            }
-        }
-    }
-
-    std::uint64_t hash() const
-    {
-        auto h = state;
-        if (pending > 0)
-        {
-            std::uint64_t tail = 0;
-            std::memcpy (&tail, word, pending);
-            h = (h ^ tail) * m;
-        }
-        h ^= length * m;
-        h = (h ^ (h >> r)) * m;
-        return h ^ (h >> r);
-    }
-
-    std::uint64_t size() const { return length; }
-
-private:
-    static constexpr std::uint64_t m = 0xc6a4a7935bd1e995ull;
-    static constexpr int r = 47;
-
-    static std::uint64_t wordAt (const char* bytes)
-    {
-        std::uint64_t k = 0;
-        std::memcpy (&k, bytes, 8);
-        return k;
-    }
-
-    void mix (std::uint64_t k)
-    {
-        k *= m;
-        k ^= k >> r;
-        k *= m;
-        state = (state ^ k) * m;
-    }
-
-    std::uint64_t state = 0x9e3779b97f4a7c15ull;
-    std::uint64_t length = 0;
-    char word[8] {};
-    std::size_t pending = 0;
-};
-
-/** Hands a stream's bytes on as they are read, hashing them on the way. */
-class HashingStream : public juce::InputStream
-{
-public:
-    HashingStream (juce::InputStream& in, TextHash& h)
-        : source (in)
-        , hash (h)
-    {
-    }
-
-    juce::int64 getTotalLength() override { return source.getTotalLength(); }
-    bool isExhausted() override { return source.isExhausted(); }
-    juce::int64 getPosition() override { return source.getPosition(); }
-    // Every byte must pass once, in order.
-    bool setPosition (juce::int64 position) override { return position == source.getPosition(); }
-
-    int read (void* destination, int size) override
-    {
-        const auto count = source.read (destination, size);
-        if (count > 0)
-            hash.add (static_cast<const char*> (destination), (std::size_t) count);
-        return count;
-    }
-
-private:
-    juce::InputStream& source;
-    TextHash& hash;
-};
-
 } // namespace
 
-LibraryStore::LibraryStore() : LibraryStore (Options {})
+LibraryStore::LibraryStore()
+    : LibraryStore (Options {})
 {
 }
 
@@ -189,8 +91,8 @@ juce::File LibraryStore::defaultRootDirectory()
     // XDG: a relative XDG_DATA_HOME is invalid and must be ignored.
     auto dataHome = environment ("XDG_DATA_HOME");
     const auto base = dataHome.startsWithChar ('/')
-                          ? juce::File (dataHome)
-                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
+        ? juce::File (dataHome)
+        : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
     return base.getChildFile ("Orvanthe");
 }
 
@@ -277,7 +179,9 @@ std::set<juce::Uuid> LibraryStore::tracksWithoutMedia() const
             bool counts = entry->d_type != DT_DIR;
             if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
             {
-                struct stat info {};
+                struct stat info
+                {
+                };
                 counts = fstatat (dirfd (folder), entry->d_name, &info, 0) == 0 && ! S_ISDIR (info.st_mode);
             }
             if (counts)
@@ -423,11 +327,9 @@ void LibraryStore::settle()
     walkListeners ([] (Listener& l) { l.savedAgain(); });
 }
 
-LibraryStore::Digest LibraryStore::digestOf (const std::string& text)
+LibraryStore::Digest LibraryStore::digestOf (std::string_view text)
 {
-    TextHash hash;
-    hash.add (text.data(), text.size());
-    return { hash.hash(), hash.size() };
+    return { std::hash<std::string_view> {}(text), text.size() };
 }
 
 juce::String LibraryStore::unwritableFolder() const
@@ -488,15 +390,14 @@ void LibraryStore::load()
 
     try
     {
-        // Hashed as it is read: a save can then tell the document on disk from an edited one.
-        TextHash hash;
-        HashingStream hashed (in, hash);
-        doc = json::readDocument (hashed);
-        char rest[4096];
-        while (hashed.read (rest, (int) sizeof (rest)) > 0)
-        {
-        }
-        onDisk = Digest { hash.hash(), hash.size() };
+        // Read whole, so that a save can tell the document on disk from an edited one.
+        juce::MemoryBlock text;
+        in.readIntoMemoryBlock (text);
+        if (in.getStatus().failed())
+            throw std::runtime_error ("the library file could not be read through");
+        onDisk = digestOf ({ static_cast<const char*> (text.getData()), text.getSize() });
+        juce::MemoryInputStream parsed (text, false);
+        doc = json::readDocument (parsed);
     }
     catch (const std::exception&)
     {
@@ -534,8 +435,7 @@ void LibraryStore::removeListener (Listener* listener)
     }
 }
 
-template <typename Call>
-void LibraryStore::walkListeners (Call&& call)
+template <typename Call> void LibraryStore::walkListeners (Call&& call)
 {
     if (listeners.empty())
         return;

@@ -4,12 +4,12 @@
 #include "model/LibraryDocument.h"
 #include "model/StagedImport.h"
 
-#include <juce_events/juce_events.h>
 #include <functional>
-#include <cstdint>
+#include <juce_events/juce_events.h>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -185,8 +185,8 @@ public:
     void removeNotesFromGroups (const std::set<juce::Uuid>& noteIds, const juce::Uuid& trackId);
     void createNoteGroup (const juce::String& name, const std::set<juce::Uuid>& noteIds, const juce::Uuid& trackId);
     void ungroupNotes (const juce::Uuid& groupId, const juce::Uuid& trackId);
-    void updateNoteGroup (const juce::Uuid& groupId, const juce::Uuid& trackId,
-                          const std::function<void (ItemGroup&)>& edit);
+    void updateNoteGroup (
+        const juce::Uuid& groupId, const juce::Uuid& trackId, const std::function<void (ItemGroup&)>& edit);
     void removeNote (const juce::Uuid& noteId, const juce::Uuid& trackId);
     static void pruneNoteGroups (Track& track, const std::set<juce::Uuid>& noteIds);
     void sortTracks (SortKey key, bool ascending);
@@ -205,15 +205,15 @@ public:
     juce::File availableDestination (const juce::String& fileName) const;
 
 private:
-    /** A 64-bit hash and the length of a document's text: "library.json" is not kept in memory
-        (ten thousand tracks are 80 MB), only this of it. */
+    /** A hash and the length of a document's text: "library.json" is not kept in memory (ten
+        thousand tracks are 80 MB), only this of it. */
     struct Digest
     {
-        std::uint64_t hash = 0;
-        std::uint64_t length = 0;
+        std::size_t hash = 0;
+        std::size_t length = 0;
         bool operator== (const Digest& other) const { return hash == other.hash && length == other.length; }
     };
-    static Digest digestOf (const std::string& text);
+    static Digest digestOf (std::string_view text);
 
     void timerCallback() override;
     void load();
@@ -229,8 +229,7 @@ private:
     juce::File mediaFolder() const;
     Track* trackWithId (const juce::Uuid& id);
 
-    template <typename Call>
-    void walkListeners (Call&& call);
+    template <typename Call> void walkListeners (Call&& call);
 
     LibraryDocument doc;
     juce::File rootFolder;

@@ -46,13 +46,17 @@ juce::Point<int> MainComponent::minimumSize (bool notesPanelVisible, bool eqPane
 }
 
 MainComponent::MainComponent (std::unique_ptr<LibraryStore> store, std::optional<bool> recordingAvailable)
-    : model (std::make_unique<PlayerModel> (std::move (store))),
-      sidebar (std::make_unique<Sidebar> (
-          *model, recordingAvailable.has_value() ? *recordingAvailable : model->recordingAvailable())),
-      waveformPanel (std::make_unique<WaveformPanel> (*model)),
-      notesPanel (std::make_unique<NotesPanel> (*model)),
-      promptOverlay (std::make_unique<PromptOverlay> (*model, sidebar->recordRow != nullptr))
+    : model (std::make_unique<PlayerModel> (std::move (store)))
 {
+    // The model keeps the setting; the look follows it from here. The views take their fields'
+    // colours from the theme as they are built, so it is the library's before the first of them.
+    lastDarkMode = model->darkMode;
+    Theme::darkMode = lastDarkMode;
+    sidebar = std::make_unique<Sidebar> (
+        *model, recordingAvailable.has_value() ? *recordingAvailable : model->recordingAvailable());
+    waveformPanel = std::make_unique<WaveformPanel> (*model);
+    notesPanel = std::make_unique<NotesPanel> (*model);
+    promptOverlay = std::make_unique<PromptOverlay> (*model, sidebar->recordRow != nullptr);
     addAndMakeVisible (*sidebar);
     addAndMakeVisible (*waveformPanel);
     waveformPanel->cheatSheetContent = [this] (bool pauseInPlace)
@@ -73,9 +77,6 @@ MainComponent::MainComponent (std::unique_ptr<LibraryStore> store, std::optional
     dropOverlay = std::make_unique<DropOverlay>();
     addChildComponent (*dropOverlay);
 
-    // The model keeps the setting; the look follows it from here.
-    lastDarkMode = model->darkMode;
-    Theme::darkMode = lastDarkMode;
     lastNotesPanelVisible = model->notesPanelVisible;
     lastEQPanelVisible = model->eqPanelVisible;
     lastKeyboardVisible = model->keyboardVisible;

@@ -404,6 +404,15 @@ void OrvantheLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserComponent
         const auto typable = ! filenameBox->isReadOnly();
         filenameBox->setWantsKeyboardFocus (typable);
         filenameBox->setMouseClickGrabsKeyboardFocus (typable);
+        // Nor does it look like a field: the names chosen stand as plain text on the window. The
+        // browser sets the box's background again on every change of look, before this layout.
+        if (! typable)
+        {
+            for (const auto id : { juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
+                     juce::TextEditor::focusedOutlineColourId })
+                filenameBox->setColour (id, juce::Colours::transparentBlack);
+            filenameBox->setMouseCursor (juce::MouseCursor::NormalCursor);
+        }
     }
 }
 

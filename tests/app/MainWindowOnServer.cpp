@@ -25,6 +25,7 @@ void MainWindowOnServer::SetUp()
     }
     library = std::make_unique<ScopedEnvironmentVariable> ("ORVANTHE_LIBRARY_ROOT", temp.path().getFullPathName());
     window = std::make_unique<MainWindow> (nullptr);
+    windowBuilt();
     window->showFirstFrame();
     // The X server takes a focus request only once the window is mapped; a window manager
     // gives the new window the focus itself.

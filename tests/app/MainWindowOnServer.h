@@ -21,6 +21,10 @@ struct MainWindowOnServer : XServerTest
     /** Closes the about window and the main window. */
     void TearDown() override;
 
+    /** Runs between the window's construction and its first frame, where the application applies
+        the look for the library's theme. */
+    virtual void windowBuilt() { }
+
     /** Runs the message loop until the condition holds; the bound only catches a hang. */
     static bool waitFor (const std::function<bool()>& condition, int milliseconds = 10000);
 

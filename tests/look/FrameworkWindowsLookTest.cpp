@@ -2,6 +2,7 @@
 #include "look/OrvantheLookAndFeel.h"
 #include "look/Theme.h"
 #include "tests/support/EngineDriver.h"
+#include "tests/support/FieldInk.h"
 #include "tests/support/TestFiles.h"
 #include "tests/views/TextInk.h"
 
@@ -46,27 +47,61 @@ struct FrameworkWindowsLook : ::testing::TestWithParam<bool>
     test::TempFolder folder;
 };
 
+/** The file chooser JUCE builds for the program, over the test's folder, drawn in place of the
+    screen: the open panel picks files and folders, several at once; the tool picker one file. */
+struct Chooser
+{
+    static constexpr int openPanel = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+        | juce::FileBrowserComponent::canSelectDirectories | juce::FileBrowserComponent::canSelectMultipleItems;
+    static constexpr int toolPicker = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+
+    Chooser (int flags, const juce::File& folder)
+        : browser (flags, folder, &filter, nullptr)
+        , box ("Add audio to the Orvanthe library (files are copied in)", {}, browser, false,
+              browser.findColour (juce::AlertWindow::backgroundColourId), &desk)
+    {
+        desk.setSize (600, 500);
+        box.setBounds (desk.getLocalBounds());
+    }
+
+    /** Waits for the list to show the folder's three entries and selects the second,
+        "Blue Bossa.wav", whose name the file box then shows. */
+    juce::ListBox* listWithSecondRowSelected()
+    {
+        auto* list = dynamic_cast<juce::ListBox*> (browser.getDisplayComponent());
+        const auto& contents = browser.getDisplayComponent()->directoryContentsList;
+        if (list == nullptr
+            || ! test::dispatchUntil ([&] { return ! contents.isStillLoading() && contents.getNumFiles() == 3; }))
+            return nullptr;
+        list->updateContent(); // as the list's next change message would
+        list->selectRow (1);
+        return list;
+    }
+
+    juce::TextEditor* fileBox() const
+    {
+        for (auto* part : browser.getChildren())
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (part))
+                return editor;
+        return nullptr;
+    }
+
+    juce::Image picture() { return box.createComponentSnapshot (box.getLocalBounds(), true, 1.0f); }
+
+    juce::Component desk;
+    juce::WildcardFileFilter filter { "*.wav", "*", {} };
+    juce::FileBrowserComponent browser;
+    juce::FileChooserDialogBox box;
+};
+
 TEST_P (FrameworkWindowsLook, TheFileChooserIsLegibleWithAPanelOfItsOwn)
 {
-    juce::Component desk; // the chooser drawn in place of the screen
-    desk.setSize (600, 500);
-    juce::WildcardFileFilter filter ("*.wav", "*", {});
-    juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode
-            | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::canSelectDirectories
-            | juce::FileBrowserComponent::canSelectMultipleItems,
-        folder.path(), &filter, nullptr);
-    juce::FileChooserDialogBox box ("Add audio to the Orvanthe library (files are copied in)", {}, browser, false,
-        browser.findColour (juce::AlertWindow::backgroundColourId), &desk);
-    box.setBounds (desk.getLocalBounds());
-
-    auto* list = dynamic_cast<juce::ListBox*> (browser.getDisplayComponent());
-    ASSERT_NE (list, nullptr);
-    const auto& contents = browser.getDisplayComponent()->directoryContentsList;
-    ASSERT_TRUE (test::dispatchUntil ([&] { return ! contents.isStillLoading() && contents.getNumFiles() == 3; }))
-        << contents.getNumFiles() << " files, loading " << contents.isStillLoading();
-    list->updateContent(); // as the list's next change message would
-    list->selectRow (1); // "Blue Bossa.wav"; the file box shows its name
-    const auto image = box.createComponentSnapshot (box.getLocalBounds(), true, 1.0f);
+    Chooser chooser (Chooser::openPanel, folder.path());
+    auto& browser = chooser.browser;
+    auto& box = chooser.box;
+    auto* list = chooser.listWithSecondRowSelected();
+    ASSERT_NE (list, nullptr) << "the list never showed the folder";
+    const auto image = chooser.picture();
 
     // Its own opaque background and an edge that sets it off from what lies below.
     EXPECT_TRUE (box.isOpaque());
@@ -105,7 +140,10 @@ TEST_P (FrameworkWindowsLook, TheFileChooserIsLegibleWithAPanelOfItsOwn)
             EXPECT_GE (contrastIn (image, bounds.reduced (6, 3), { bounds.getX() + 3, bounds.getCentreY() }),
                 Theme::minimumTextContrast)
                 << part->getName() << " (path or file box)";
-            EXPECT_EQ (image.getPixelAt (bounds.getX() + 3, bounds.getCentreY()), Theme::surface());
+            if (dynamic_cast<juce::ComboBox*> (part) != nullptr) // the file box here is read-only, below
+            {
+                EXPECT_EQ (image.getPixelAt (bounds.getX() + 3, bounds.getCentreY()), Theme::surface());
+            }
             ++boxes;
         }
     for (auto* part : box.getContentComponent()->getChildren())
@@ -119,6 +157,59 @@ TEST_P (FrameworkWindowsLook, TheFileChooserIsLegibleWithAPanelOfItsOwn)
         }
     EXPECT_EQ (boxes, 2);
     EXPECT_EQ (buttons, 2);
+}
+
+TEST_P (FrameworkWindowsLook, OnlyAFileBoxThatTakesTypingLooksLikeAField)
+{
+    for (const auto flags : { Chooser::openPanel, Chooser::toolPicker })
+    {
+        // Picking several items makes the file box read-only; the tool picker's takes a typed path.
+        const bool typable = flags == Chooser::toolPicker;
+        SCOPED_TRACE (typable ? "the tool picker" : "the open panel");
+        Chooser chooser (flags, folder.path());
+        ASSERT_NE (chooser.listWithSecondRowSelected(), nullptr) << "the list never showed the folder";
+        auto* fileBox = chooser.fileBox();
+        ASSERT_NE (fileBox, nullptr);
+        ASSERT_EQ (fileBox->isReadOnly(), ! typable);
+        ASSERT_EQ (fileBox->getText(), "Blue Bossa.wav");
+
+        const auto shown = fileBox->getText();
+        fileBox->setCaretPosition (shown.length());
+        fileBox->keyPressed (juce::KeyPress ('x', {}, 'x'));
+        EXPECT_EQ (fileBox->getText(), typable ? shown + "x" : shown);
+        EXPECT_EQ (fileBox->getMouseCursor() == juce::MouseCursor::IBeamCursor, typable) << "the pointer over it";
+
+        const auto image = chooser.picture();
+        const auto bounds = chooser.box.getLocalArea (&chooser.browser, fileBox->getBounds());
+        if (typable)
+        {
+            EXPECT_EQ (image.getPixelAt (bounds.getX() + 3, bounds.getCentreY()), Theme::surface()) << "its fill";
+            EXPECT_LT (
+                Theme::contrastRatio (image.getPixelAt (bounds.getCentreX(), bounds.getY()), Theme::line()), 1.05)
+                << "its outline";
+            const auto ink = test::measureFieldInk (*fileBox, chooser.box);
+            EXPECT_GE (ink.text, Theme::minimumTextContrast) << "the typed path";
+            EXPECT_GE (ink.caret, Theme::minimumTextContrast) << "the caret";
+            EXPECT_GE (ink.selectedText, Theme::minimumTextContrast) << "the selected path";
+            continue;
+        }
+        // Neither fill nor outline: its edges and most of it are the window's background.
+        EXPECT_EQ (test::commonestColour (image, bounds), Theme::windowBackground()) << "its fill";
+        int edgePixels = 0, drawnOn = 0;
+        for (int x = bounds.getX(); x < bounds.getRight(); ++x)
+            for (const auto y : { bounds.getY(), bounds.getBottom() - 1 })
+            {
+                ++edgePixels;
+                drawnOn += image.getPixelAt (x, y) != Theme::windowBackground() ? 1 : 0;
+            }
+        for (int y = bounds.getY(); y < bounds.getBottom(); ++y)
+            for (const auto x : { bounds.getX(), bounds.getRight() - 1 })
+            {
+                ++edgePixels;
+                drawnOn += image.getPixelAt (x, y) != Theme::windowBackground() ? 1 : 0;
+            }
+        EXPECT_EQ (drawnOn, 0) << "of " << edgePixels << " pixels on its edge (an outline)";
+    }
 }
 
 TEST_P (FrameworkWindowsLook, TheFileChooserWritesInTheProgramsType)

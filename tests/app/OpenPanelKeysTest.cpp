@@ -1,6 +1,7 @@
 #include "app/MainComponent.h"
 #include "look/OrvantheLookAndFeel.h"
 #include "tests/app/MainWindowOnServer.h"
+#include "tests/support/GuiTesting.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -42,28 +43,11 @@ struct OpenPanelKeys : test::MainWindowOnServer, ::testing::WithParamInterface<b
         juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
     }
 
-    static juce::FileChooserDialogBox* panel()
-    {
-        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Desktop::getInstance().getComponent (i)))
-                if (box->isCurrentlyModal())
-                    return box;
-        return nullptr;
-    }
+    static juce::FileChooserDialogBox* panel() { return test::modalFileChooser(); }
 
-    /** The first part of the open panel of the given type, searched depth first. */
     template <typename Part> static Part* partOf (juce::Component* whole = panel())
     {
-        if (whole == nullptr)
-            return nullptr;
-        for (auto* part : whole->getChildren())
-        {
-            if (auto* found = dynamic_cast<Part*> (part))
-                return found;
-            if (auto* found = partOf<Part> (part))
-                return found;
-        }
-        return nullptr;
+        return test::partOf<Part> (whole);
     }
 
     static juce::FileBrowserComponent* browser() { return partOf<juce::FileBrowserComponent>(); }

@@ -196,14 +196,7 @@ struct TextFieldInk : test::MainWindowOnServer, ::testing::WithParamInterface<St
         }
     }
 
-    static juce::FileChooserDialogBox* panel()
-    {
-        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Desktop::getInstance().getComponent (i)))
-                if (box->isCurrentlyModal())
-                    return box;
-        return nullptr;
-    }
+    static juce::FileChooserDialogBox* panel() { return test::modalFileChooser(); }
 
     /** The open panel's path box, which takes a typed folder. */
     void typeIntoTheOpenPanel()
@@ -218,17 +211,7 @@ struct TextFieldInk : test::MainWindowOnServer, ::testing::WithParamInterface<St
             << "the panel never took the keyboard";
         // The path box's label holds the modal state while it is edited.
         juce::Component::SafePointer<juce::FileChooserDialogBox> box (panel());
-        juce::ComboBox* pathBox = nullptr;
-        std::function<void (juce::Component&)> find = [&] (juce::Component& part)
-        {
-            for (auto* child : part.getChildren())
-            {
-                if (auto* found = dynamic_cast<juce::ComboBox*> (child))
-                    pathBox = found;
-                find (*child);
-            }
-        };
-        find (*box);
+        auto* pathBox = test::partOf<juce::ComboBox> (box.getComponent());
         ASSERT_NE (pathBox, nullptr);
         juce::Label* label = nullptr;
         for (auto* child : pathBox->getChildren())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "look/Theme.h"
+#include "tests/support/GuiTesting.h"
 #include "tests/views/TextInk.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,17 +45,7 @@ inline juce::Colour commonestColour (const juce::Image& image, juce::Rectangle<i
     text, nothing selected. */
 inline FieldInk measureFieldInk (juce::TextEditor& field, juce::Component& context)
 {
-    juce::CaretComponent* caret = nullptr;
-    std::function<void (juce::Component&)> findCaret = [&] (juce::Component& part)
-    {
-        for (auto* child : part.getChildren())
-        {
-            if (auto* found = dynamic_cast<juce::CaretComponent*> (child))
-                caret = found;
-            findCaret (*child);
-        }
-    };
-    findCaret (field);
+    auto* caret = partOf<juce::CaretComponent> (&field);
 
     const auto end = field.getTotalNumChars();
     const auto area = context.getLocalArea (&field, field.getLocalBounds());

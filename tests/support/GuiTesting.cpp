@@ -145,4 +145,13 @@ juce::Image snapshot (juce::Component& component)
     return image;
 }
 
+juce::FileChooserDialogBox* modalFileChooser()
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Desktop::getInstance().getComponent (i)))
+            if (box->isCurrentlyModal())
+                return box;
+    return nullptr;
+}
+
 } // namespace orvanthe::test

@@ -54,4 +54,22 @@ bool isMarked (const juce::Component& component);
 /** A component painted alone into an image of its size (transparent where it paints nothing). */
 juce::Image snapshot (juce::Component& component);
 
+/** The first part of `whole` of the given type, searched depth first; null when there is none. */
+template <typename Part> Part* partOf (juce::Component* whole)
+{
+    if (whole == nullptr)
+        return nullptr;
+    for (auto* part : whole->getChildren())
+    {
+        if (auto* found = dynamic_cast<Part*> (part))
+            return found;
+        if (auto* found = partOf<Part> (part))
+            return found;
+    }
+    return nullptr;
+}
+
+/** The file chooser that is modal now (the open panel, the tool picker), or null. */
+juce::FileChooserDialogBox* modalFileChooser();
+
 } // namespace orvanthe::test

@@ -1033,7 +1033,8 @@ bool AudioEngine::queueBlock (juce::AudioBuffer<float>& block, int offset, int f
 
 void AudioEngine::beginJoin()
 {
-    const auto at = std::clamp (*joinAt, readPos, writePos);
+    // Early enough that the queued sound has a whole crossfade to fade out over, where it can.
+    const auto at = std::clamp (*joinAt, readPos, std::max (readPos, writePos - joinFrames));
     const int oldFrames = (int) std::min<juce::int64> (joinFrames, writePos - at);
 
     for (int ch = 0; ch < numChannels; ++ch)

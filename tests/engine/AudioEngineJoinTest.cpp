@@ -139,6 +139,31 @@ TEST_P (AudioEngineJoinTest, ALoopWrapsWithoutAStep)
     EXPECT_LT (largestStep (heard, block), 1.5 * ownStep (GetParam().cents));
 }
 
+// A change that comes while little is queued (just after a seek joined) joins early enough for
+// the queued sound to fade out whole.
+TEST_P (AudioEngineJoinTest, AChangeWhileLittleIsQueuedJoinsWithoutAStep)
+{
+    const auto [speed, cents] = GetParam();
+    driver.start();
+    render (0.2);
+
+    {
+        const std::lock_guard<std::recursive_mutex> heldOff (AudioEngineProbe::producerMutex (engine));
+        const auto joinNow = [this]
+        {
+            while (AudioEngineProbe::joining (engine))
+                AudioEngineProbe::step (engine);
+        };
+        engine.seekTo (3.0071);
+        joinNow();
+        engine.setSpeed (speed == 1.0 ? 0.75 : 1.0);
+        joinNow();
+    }
+
+    render (0.3);
+    EXPECT_LT (largestStep (heard, block), 1.5 * ownStep (cents));
+}
+
 INSTANTIATE_TEST_SUITE_P (Settings, AudioEngineJoinTest,
     ::testing::Values (Setting { 1.0, 0.0 }, Setting { 0.75, 300.0 }, Setting { 1.5, -200.0 }),
     [] (const auto& info) { return "Case" + std::to_string (info.index); });

@@ -324,7 +324,8 @@ void AudioEngine::stopConsuming()
 
     devicePlaying = false;
 
-    if (! fadingOut)
+    // Nothing sounds yet (the device has just started): nothing to fade out.
+    if (! fadingOut && envelope > 0.0f)
     {
         fadingOut = true;
         tailPos = readPos;

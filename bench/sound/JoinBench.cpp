@@ -2,9 +2,10 @@
 // and a Play, a change of speed or transposition while playing. The engine plays on JUCE's ALSA
 // device "default" as the program plays it, into the null sink of the sound benches' private
 // PulseAudio server, whose monitor records every sample the sink plays (`SinkMonitor`,
-// `SinkRecording`). Each join's wall-clock time is noted when the bench makes it (a loop's wrap
-// when the engine's position goes back), and the join is looked for in the stretch of the
-// recording that the sink played from just before that time to `joinAfter` after it, which
+// `SinkRecording`). While playing, the bench reads the engine's position every 16 ms, as the
+// player's tick does. Each join's wall-clock time is noted when the bench makes it (a loop's wrap
+// at the tick that finds the position gone back), and the join is looked for in the stretch of
+// the recording that the sink played from just before that time to `joinAfter` after it, which
 // covers the way through the device and the server.
 //
 // At a join a click is a step between neighbouring samples larger than the sound's own, and a
@@ -73,9 +74,12 @@ constexpr float chordNoteLevel = 0.06f;
 constexpr double swellSeconds = 4.0;
 
 // Where a join is looked for: the sink plays it within this of the bench's call, given the device's
-// buffer and the server's; the stretch starts a little before the call, which a fragment that
-// arrived late could shift.
-constexpr double joinBefore = 0.02, joinAfter = 0.3;
+// buffer and the server's; the stretch starts a little before the call, for a wrap noted at a
+// tick after the engine had passed it and for the blur of the fragments' arrival times.
+constexpr double joinBefore = 0.05, joinAfter = 0.3;
+// The player reads the engine's position this often while playing; a loop's wrap is noted at the
+// first reading after it.
+constexpr auto tickInterval = std::chrono::milliseconds (16);
 // Steady play after the first sound before the first join.
 constexpr double settleSeconds = 0.5;
 // A silence this long in steady play is a drop-out.
@@ -170,30 +174,29 @@ public:
         joins.push_back ({ Clock::now(), kind, setting, counted });
     }
 
+    /** Runs the message loop for `seconds`, reading the position at every tick. */
     void wait (double seconds)
     {
-        waitOnMessageLoop ([] { return false; }, (int) std::lround (seconds * 1000.0));
+        tick (seconds, [] (double) { return false; });
     }
 
-    /** Plays on until `wraps` wraps of the loop, noting each when the position goes back. Gives
-        up after half as long again as they take. */
+    /** Plays on until `wraps` wraps of the loop, noting each at the tick that finds the position
+        gone back. Gives up after half as long again as they take. */
     void noteWraps (int wraps, double speed)
     {
-        const auto until = Clock::now()
-            + std::chrono::duration_cast<Clock::duration> (
-                std::chrono::duration<double> (1.5 * (wraps + 1) * (loopB - loopA) / speed));
         double last = engine.position();
-        for (int seen = 0; seen < wraps && Clock::now() < until;)
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-            const double now = engine.position();
-            if (now < last - 0.5 * (loopB - loopA))
+        int seen = 0;
+        tick (1.5 * (wraps + 1) * (loopB - loopA) / speed,
+            [&] (double position)
             {
-                note (Kind::continuing);
-                ++seen;
-            }
-            last = now;
-        }
+                if (position < last - 0.5 * (loopB - loopA))
+                {
+                    note (Kind::continuing);
+                    ++seen;
+                }
+                last = position;
+                return seen == wraps;
+            });
     }
 
     /** Stops, measures the joins of the `measured` kind and sets the row's counters. */
@@ -312,6 +315,22 @@ private:
     bool ready = false;
     double periodSeconds = 0.0;
     std::vector<Join> joins;
+
+    /** Runs the message loop for `seconds` or until `done`, reading the position every 16 ms as
+        the player's tick does while playing: the reading holds the engine's lock, which the
+        device's callback only tries. */
+    void tick (double seconds, const std::function<bool (double position)>& done)
+    {
+        const auto now = Clock::now();
+        const auto until = now + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (seconds));
+        for (auto next = now; Clock::now() < until; juce::MessageManager::getInstance()->runDispatchLoopUntil (1))
+            if (Clock::now() >= next)
+            {
+                next += tickInterval;
+                if (done (engine.position()))
+                    return;
+            }
+    }
 
     static juce::int64 frames (const SinkRecording& sound, double seconds)
     {

@@ -50,6 +50,7 @@ namespace
 
 using bench::median;
 using bench::SinkMonitor;
+using bench::waitOnMessageLoop;
 using Clock = SinkMonitor::Clock;
 
 constexpr double trackSeconds = 60.0;
@@ -82,9 +83,6 @@ struct Setup
         if (! engine.load (track, 0.0))
             failure = "the engine could not load the track";
     }
-
-    // The device closes before JUCE shuts down, as in the program.
-    ~Setup() { AudioOutput::shared().shutdown(); }
 };
 
 // Made by the first run and destroyed at the end of main: JUCE's shutdown reads statics of its
@@ -101,13 +99,6 @@ Setup& setup()
     if (instance == nullptr)
         instance = std::make_unique<Setup>();
     return *instance;
-}
-
-void waitOnMessageLoop (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto until = Clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (! done() && Clock::now() < until)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
 }
 
 double nextPosition (double position)
@@ -311,6 +302,8 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     orvanthe::setupInstance().reset();
+    // The device closes before JUCE shuts down, as in the program.
+    orvanthe::AudioOutput::shared().shutdown();
     orvanthe::bench::SinkMonitor::releaseShared();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "bench/Interleaved.h"
 
+#include <juce_events/juce_events.h>
 #include <pulse/simple.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace orvanthe::bench
@@ -91,6 +93,22 @@ double SinkMonitor::sinkLatency() const
     return configured.isEmpty() ? -1.0 : configured.getDoubleValue() / 1.0e6;
 }
 
+void SinkMonitor::startRecording (double seconds)
+{
+    SinkRecording fresh (sinkRate);
+    fresh.reserve (seconds);
+    const std::lock_guard<std::mutex> hold (recordingLock);
+    recording = std::move (fresh);
+    recordingOn = true;
+}
+
+SinkRecording SinkMonitor::stopRecording()
+{
+    const std::lock_guard<std::mutex> hold (recordingLock);
+    recordingOn = false;
+    return std::exchange (recording, SinkRecording (sinkRate));
+}
+
 void SinkMonitor::run()
 {
     std::vector<float> fragment (fragmentFrames * 2);
@@ -103,6 +121,11 @@ void SinkMonitor::run()
         if (pa_simple_read (stream, fragment.data(), fragment.size() * sizeof (float), nullptr) < 0)
             return;
         const auto arrived = Clock::now();
+        {
+            const std::lock_guard<std::mutex> hold (recordingLock);
+            if (recordingOn)
+                recording.append (fragment.data(), fragmentFrames, arrived);
+        }
         const auto heardBefore = heardAt.load();
         const float level = armedLevel.load();
         if (const int count = arming.load(); count != armingSeen)
@@ -167,9 +190,21 @@ void timeRounds (benchmark::State& state, const std::function<double()>& round, 
         state.counters["max_ms"] = 1000.0 * *std::max_element (latencies.begin(), latencies.end());
     }
     state.counters["missed"] = missed;
+    state.counters["load"] = loadAverage();
+}
+
+void waitOnMessageLoop (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto until = SinkMonitor::Clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (! done() && SinkMonitor::Clock::now() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+}
+
+double loadAverage()
+{
     double load = 0.0;
     std::ifstream ("/proc/loadavg") >> load;
-    state.counters["load"] = load;
+    return load;
 }
 
 } // namespace orvanthe::bench

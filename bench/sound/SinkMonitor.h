@@ -1,11 +1,13 @@
 #pragma once
 
+#include "bench/sound/SinkRecording.h"
 #include "tests/support/PrivatePulseServer.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 struct pa_simple;
@@ -23,8 +25,10 @@ namespace orvanthe::bench
     sound card would sound it the sink's latency later (`sinkLatency`), which the sink chooses
     from what its streams ask for.
 
+    It also records what the sink plays, sample by sample, from `startRecording` to `stopRecording`.
+
     Threads: every member function belongs to the thread that made the monitor (the bench's); the
-    reading thread only writes the atomics. */
+    reading thread only writes the atomics and, under `recordingLock`, appends to the recording. */
 class SinkMonitor
 {
 public:
@@ -64,8 +68,13 @@ public:
     /** The latency the sink is configured for now, in seconds (from `pactl`), or -1. */
     double sinkLatency() const;
 
+    /** Starts a recording of what the sink plays from now on, with room for `seconds` of it. */
+    void startRecording (double seconds);
+    /** Ends the recording and hands it over. */
+    SinkRecording stopRecording();
+
     static constexpr double listenSeconds = 0.5;
-    static constexpr float loud = 0.01f; // -40 dB
+    static constexpr float loud = SinkRecording::loud;
 
 private:
     test::PrivatePulseServer server { { sinkRate, 2, true } };
@@ -78,6 +87,9 @@ private:
     std::atomic<Clock::time_point> heardAt {}, lastLoud {};
     std::atomic<double> hole { 0.0 };
     std::atomic<int> gaps { 0 };
+    std::mutex recordingLock;
+    bool recordingOn = false; // recordingLock
+    SinkRecording recording { sinkRate }; // recordingLock
 
     void run();
 };
@@ -86,5 +98,11 @@ private:
     first sound, or a negative value when nothing was heard within `patienceSeconds`. Reports the
     median, least and most in ms, the rounds missed and the machine's load average. */
 void timeRounds (benchmark::State& state, const std::function<double()>& round, double patienceSeconds);
+
+/** Runs JUCE's message loop until `done` or `timeoutMs` have passed. */
+void waitOnMessageLoop (const std::function<bool()>& done, int timeoutMs);
+
+/** The machine's load average over the last minute. */
+double loadAverage();
 
 } // namespace orvanthe::bench

@@ -43,9 +43,10 @@ namespace orvanthe
     - producer thread ("orvanthe.audio.producer"): production steps (`produceStep` and what it
       calls) and the end check; it sleeps once the queue is full enough (the pre-roll while paused)
       until the message thread wakes it;
-    - device thread: the `juce::AudioIODeviceCallback` operations. It never waits: it only
-      try-locks `lock` and plays silence for a block when the lock is busy. The producer holds
-      `lock` only to take the request and to publish a block, never while reading or stretching.
+    - device thread: the `juce::AudioIODeviceCallback` operations. It never waits beyond a
+      moment: it tries `lock` for at most `lockPatienceSeconds` and plays silence for a block
+      when the lock stays busy. The producer holds `lock` only to take the request and to publish
+      a block, never while reading or stretching.
 
     Locks, in this order (the spin lock is never held while waiting for the mutex):
     - `producerMutex` serialises production steps: the stretcher, the reader and the producer's
@@ -184,6 +185,8 @@ private:
     static constexpr int maxBlockFrames = 4096;
     static constexpr int maxInputBlockFrames = 8256;
     static constexpr int deviceBufferFrames = 32832;
+    // How long the device callback tries `lock` before it plays the block as silence.
+    static constexpr double lockPatienceSeconds = 20.0e-6;
     static constexpr int maxStamps = 512;
     static constexpr int keptStamps = 384;
 
@@ -377,6 +380,8 @@ private:
     // Tests: runs on the producer thread each time it is about to sleep until woken. Set before
     // load, which starts the thread.
     std::function<void()> beforeProducerSleeps;
+    // Tests: runs on the device thread when its first try of `lock` fails.
+    std::function<void()> whileLockBusy;
 
     std::atomic<double> deviceRate { 0.0 };
     std::atomic<int> devicePeriod { 0 }; // the running device's frames per callback, 0 until known

@@ -40,6 +40,22 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int, fl
 
     const juce::SpinLock::ScopedTryLockType tryLock (lock);
 
+    // The other threads hold the lock for a microsecond at most (the position read 60 times a
+    // second, a block published): a try that meets one of them tries again for a moment rather
+    // than losing the whole period to silence. A holder that was preempted still costs the block.
+    if (! tryLock.isLocked())
+    {
+        const auto giveUp
+            = juce::Time::getHighResolutionTicks() + juce::Time::secondsToHighResolutionTicks (lockPatienceSeconds);
+
+        if (whileLockBusy)
+            whileLockBusy();
+
+        while (! tryLock.retryLock() && juce::Time::getHighResolutionTicks() < giveUp)
+        {
+        }
+    }
+
     if (! tryLock.isLocked() || ! (devicePlaying || fadingOut) || ring.empty())
         return;
 

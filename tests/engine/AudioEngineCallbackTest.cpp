@@ -60,7 +60,7 @@ struct MatrixCase
     double blend;
     bool monoSum;
     double volume;
-    float left, right;         // expected outputs
+    float left, right; // expected outputs
 };
 
 std::ostream& operator<< (std::ostream& out, const MatrixCase& c)
@@ -75,7 +75,8 @@ class AudioEngineMatrixTest : public AudioEngineCallbackTest, public ::testing::
 TEST_P (AudioEngineMatrixTest, MapsTheSourceChannelsToTheOutputs)
 {
     const auto& c = GetParam();
-    const auto file = writeFloatWav ((int) c.levels.size(), 0.5, [&] (int ch, juce::int64) { return c.levels[(size_t) ch]; });
+    const auto file
+        = writeFloatWav ((int) c.levels.size(), 0.5, [&] (int ch, juce::int64) { return c.levels[(size_t) ch]; });
     ASSERT_TRUE (engine.load (file, 0.0));
     engine.setChannelBlend (c.blend);
     engine.setMonoSum (c.monoSum);
@@ -92,18 +93,17 @@ TEST_P (AudioEngineMatrixTest, MapsTheSourceChannelsToTheOutputs)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Cases, AudioEngineMatrixTest,
+INSTANTIATE_TEST_SUITE_P (Cases, AudioEngineMatrixTest,
     ::testing::Values (MatrixCase { "Identity", { 0.5f, -0.25f }, 0.0, false, 1.0, 0.5f, -0.25f },
-                       MatrixCase { "AllLeft", { 0.5f, -0.25f }, -1.0, false, 1.0, 0.5f, 0.5f },
-                       MatrixCase { "AllRight", { 0.5f, -0.25f }, 1.0, false, 1.0, -0.25f, -0.25f },
-                       MatrixCase { "HalfLeft", { 0.5f, -0.25f }, -0.5, false, 1.0, 0.5f, 0.125f },
-                       MatrixCase { "HalfRight", { 0.5f, -0.25f }, 0.5, false, 1.0, 0.125f, -0.25f },
-                       MatrixCase { "MonoSum", { 0.5f, -0.25f }, 0.0, true, 1.0, 0.125f, 0.125f },
-                       MatrixCase { "MonoSumOfAllLeft", { 0.5f, -0.25f }, -1.0, true, 1.0, 0.5f, 0.5f },
-                       MatrixCase { "HalfVolume", { 0.5f, -0.25f }, 0.0, false, 0.5, 0.25f, -0.125f },
-                       MatrixCase { "MonoFile", { 0.5f }, -1.0, false, 1.0, 0.5f, 0.5f },
-                       MatrixCase { "ThreeChannelsSkipTheMatrix", { 0.5f, -0.25f, 0.75f }, -1.0, true, 1.0, 0.5f, -0.25f }),
+        MatrixCase { "AllLeft", { 0.5f, -0.25f }, -1.0, false, 1.0, 0.5f, 0.5f },
+        MatrixCase { "AllRight", { 0.5f, -0.25f }, 1.0, false, 1.0, -0.25f, -0.25f },
+        MatrixCase { "HalfLeft", { 0.5f, -0.25f }, -0.5, false, 1.0, 0.5f, 0.125f },
+        MatrixCase { "HalfRight", { 0.5f, -0.25f }, 0.5, false, 1.0, 0.125f, -0.25f },
+        MatrixCase { "MonoSum", { 0.5f, -0.25f }, 0.0, true, 1.0, 0.125f, 0.125f },
+        MatrixCase { "MonoSumOfAllLeft", { 0.5f, -0.25f }, -1.0, true, 1.0, 0.5f, 0.5f },
+        MatrixCase { "HalfVolume", { 0.5f, -0.25f }, 0.0, false, 0.5, 0.25f, -0.125f },
+        MatrixCase { "MonoFile", { 0.5f }, -1.0, false, 1.0, 0.5f, 0.5f },
+        MatrixCase { "ThreeChannelsSkipTheMatrix", { 0.5f, -0.25f, 0.75f }, -1.0, true, 1.0, 0.5f, -0.25f }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (AudioEngineCallbackTest, IdentityPathIsBitExact)
@@ -132,18 +132,21 @@ TEST_F (AudioEngineCallbackTest, IdentityPathIsBitExact)
     for (size_t ch = 0; ch < 2; ++ch)
     {
         out[ch].insert (out[ch].end(), more[ch].begin(), more[ch].end());
-        const std::vector<float> expected (samples[ch].begin() + (long) first,
-                                           samples[ch].begin() + (long) (first + out[ch].size()));
+        const std::vector<float> expected (
+            samples[ch].begin() + (long) first, samples[ch].begin() + (long) (first + out[ch].size()));
         EXPECT_TRUE (out[ch] == expected) << "channel " << ch;
     }
 }
 
 TEST_F (AudioEngineCallbackTest, EqualisedAndResampledOutputMatchesAnOfflineReference)
 {
-    const auto file = writeFloatWav (1, 1.0, [] (int, juce::int64 k) {
-        return 0.3f * (float) (std::sin (2.0 * M_PI * 1000.0 * (double) k / rate)
-                               + std::sin (2.0 * M_PI * 150.0 * (double) k / rate));
-    });
+    const auto file = writeFloatWav (1, 1.0,
+        [] (int, juce::int64 k)
+        {
+            return 0.3f
+                * (float) (std::sin (2.0 * M_PI * 1000.0 * (double) k / rate)
+                    + std::sin (2.0 * M_PI * 150.0 * (double) k / rate));
+        });
 
     auto settings = EQSettings::neutral();
     settings.bands[2].frequency = 1000.0;
@@ -197,7 +200,8 @@ TEST_F (AudioEngineCallbackTest, EqualisedAndResampledOutputMatchesAnOfflineRefe
 
 TEST_F (AudioEngineCallbackTest, AHeldLockGivesASilentBlockAndLosesNothing)
 {
-    const auto file = writeFloatWav (2, 1.0, [] (int ch, juce::int64 k) { return (ch == 0 ? 1.0f : -1.0f) * (float) (k % 1000) / 1000.0f; });
+    const auto file = writeFloatWav (
+        2, 1.0, [] (int ch, juce::int64 k) { return (ch == 0 ? 1.0f : -1.0f) * (float) (k % 1000) / 1000.0f; });
     ASSERT_TRUE (engine.load (file, 0.0));
 
     test::EngineDriver driver (engine, rate, block);
@@ -220,6 +224,35 @@ TEST_F (AudioEngineCallbackTest, AHeldLockGivesASilentBlockAndLosesNothing)
     const auto next = driver.block();
     EXPECT_FLOAT_EQ (next[0].front(), (float) (3 * block % 1000) / 1000.0f);
     EXPECT_FLOAT_EQ (next[1].front(), -(float) (3 * block % 1000) / 1000.0f);
+}
+
+// The position read or a block published holds the lock for a moment: a callback that meets such
+// a hold waits it out rather than playing its whole period as silence.
+TEST_F (AudioEngineCallbackTest, ALockHeldForAMomentCostsNoBlock)
+{
+    const auto file = writeFloatWav (
+        2, 1.0, [] (int ch, juce::int64 k) { return (ch == 0 ? 1.0f : -1.0f) * (float) (k % 1000) / 1000.0f; });
+    ASSERT_TRUE (engine.load (file, 0.0));
+
+    test::EngineDriver driver (engine, rate, block);
+    driver.start();
+    driver.render (3 * block);
+
+    auto& lock = AudioEngineProbe::lock (engine);
+    bool released = false;
+    AudioEngineProbe::whileLockBusy (engine,
+        [&]
+        {
+            lock.exit();
+            released = true;
+        });
+    lock.enter();
+    const auto out = driver.racingBlock();
+    AudioEngineProbe::whileLockBusy (engine, {});
+
+    ASSERT_TRUE (released) << "the callback found the lock free";
+    EXPECT_FLOAT_EQ (out[0].front(), (float) (3 * block % 1000) / 1000.0f);
+    EXPECT_EQ (test::lastAudibleSample (out[0], 0.0f), block - 1);
 }
 
 } // namespace

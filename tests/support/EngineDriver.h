@@ -49,6 +49,12 @@ struct AudioEngineProbe
         engine.afterRingWrite = std::move (hook);
     }
 
+    /** Runs `hook` on the device thread when its first try of the engine's lock fails. */
+    static void whileLockBusy (AudioEngine& engine, std::function<void()> hook)
+    {
+        engine.whileLockBusy = std::move (hook);
+    }
+
     /** Runs `hook` on the producer thread each time it is about to sleep until woken. Before
         load, which starts that thread. */
     static void beforeProducerSleeps (AudioEngine& engine, std::function<void()> hook)

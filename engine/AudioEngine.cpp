@@ -966,7 +966,8 @@ bool AudioEngine::produceBlock()
 bool AudioEngine::queueBlock (juce::AudioBuffer<float>& block, int offset, int frames, bool finished,
     juce::uint64 blockGeneration, juce::int64 readStart)
 {
-    const auto publish = [&] (juce::int64 at, int rest)
+    // A block made for a generation that a restart has since replaced is stale.
+    const auto publish = [&] (juce::int64 at, int rest, bool stale)
     {
         if (frames > 0)
         {
@@ -978,14 +979,16 @@ bool AudioEngine::queueBlock (juce::AudioBuffer<float>& block, int offset, int f
 
         writePos = at + frames + rest;
         blockFrames = std::min (2 * blockFrames, maxBlockFrames);
+        queuedGeneration = blockGeneration;
 
-        if (finished)
+        // The end of a stale block's sound is not the end of what was asked for since.
+        if (finished && ! stale)
         {
             endWritePos = writePos;
             ended = true;
         }
 
-        return ! finished;
+        return stale || ! finished;
     };
 
     juce::int64 at = 0;
@@ -1004,7 +1007,7 @@ bool AudioEngine::queueBlock (juce::AudioBuffer<float>& block, int offset, int f
             const int rest = finished ? fadeOutJoinRest() : 0;
             copyToRing (writePos, block, offset, frames);
             copyToRing (writePos + frames, joinBlock, join ? join->done : 0, rest);
-            return publish (writePos, rest);
+            return publish (writePos, rest, false);
         }
 
         at = writePos;
@@ -1023,13 +1026,17 @@ bool AudioEngine::queueBlock (juce::AudioBuffer<float>& block, int offset, int f
         afterRingWrite();
 
     const juce::SpinLock::ScopedLockType sl (lock);
+    const bool stale = generation != blockGeneration;
 
-    // A seek or a change that came in during the copy reset or cut the queue: the block belongs
-    // to what they replaced, so it is dropped. They woke the producer for their request.
-    if (generation != blockGeneration)
+    // A seek or a change that came in during the copy: the block belongs to what they replace.
+    // While their sound has not joined the queue yet, the block still continues what the device
+    // plays, and gives their sound longer to come (seeks a few hundredths of a second apart, as
+    // a held key makes them, would otherwise run the queue dry); otherwise it is dropped. They
+    // woke the producer for their request.
+    if (stale && ! (joinAt && queuedGeneration == blockGeneration && writePos == at))
         return false;
 
-    return publish (at, rest);
+    return publish (at, rest, stale);
 }
 
 void AudioEngine::beginJoin()

@@ -337,6 +337,7 @@ private:
     juce::int64 writePos = 0, readPos = 0;
     std::vector<Stamp> stamps;
     juce::uint64 generation = 0;
+    juce::uint64 queuedGeneration = 0; // the generation whose sound the queue ends with
     Transport request;
     // The ring position from which the request's first block replaces the queue, fading in over
     // it; the device plays the queue on meanwhile. Set by a restart while playing.

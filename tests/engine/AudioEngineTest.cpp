@@ -748,6 +748,39 @@ INSTANTIATE_TEST_SUITE_P (Cases, AudioEngineSeekWhilePlayingTest,
         SeekWhilePlaying { 0.5, -700.0, 48000.0 }, SeekWhilePlaying { 2.0, 0.0, rate }),
     [] (const auto& info) { return "Case" + std::to_string (info.index); });
 
+// A seek that comes while the producer makes a block: the block continues what the device plays
+// until the seek's sound joins, so that seeks in quick succession never run the queue dry.
+TEST_F (AudioEngineTest, ABlockMadeWhenASeekComesPlaysOnUntilTheSeeksSoundJoins)
+{
+    ASSERT_TRUE (engine.load (indexWav (8.0), 1.0));
+    driver.start();
+    driver.render (4 * block);
+
+    const std::lock_guard<std::recursive_mutex> heldOff (AudioEngineProbe::producerMutex (engine));
+    bool sought = false;
+    AudioEngineProbe::afterRingWrite (engine,
+        [&]
+        {
+            if (! std::exchange (sought, true))
+                engine.seekTo (5.0);
+        });
+    const auto before = AudioEngineProbe::writePos (engine);
+    AudioEngineProbe::step (engine);
+    AudioEngineProbe::afterRingWrite (engine, {});
+    ASSERT_TRUE (sought);
+    ASSERT_TRUE (AudioEngineProbe::joining (engine));
+    EXPECT_GT (AudioEngineProbe::writePos (engine), before) << "the block made when the seek came was dropped";
+
+    const auto first = (juce::int64) (1.0 * rate) + 4 * block;
+    const auto heard = framesOf (driver.block()[0]);
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_EQ (heard[i], first + (juce::int64) i) << "output frame " << i;
+
+    while (AudioEngineProbe::joining (engine))
+        AudioEngineProbe::step (engine);
+    EXPECT_EQ (frameOf (driver.block()[0].front()), (juce::int64) (5.0 * rate));
+}
+
 TEST_F (AudioEngineTest, HalfSpeedPlaysForTwiceAsLong)
 {
     engine.onEnded = [this] { ++endedCalls; };

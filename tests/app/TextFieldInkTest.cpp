@@ -83,6 +83,14 @@ struct TextFieldInk : test::MainWindowOnServer, ::testing::WithParamInterface<St
     /** Clicks the field on the server, goes to the end of its text and types `letters` there. */
     void typeInto (juce::TextEditor& field, const juce::String& letters) const
     {
+        // JUCE gives a component the keys only while its window has them: a click into a window
+        // the window manager has not activated yet (it may still be busy with a window just
+        // closed) activates the window only. A user types into a window that has the keys.
+        if (auto* peer = field.getPeer(); peer != nullptr && ! peer->isFocused())
+        {
+            field.getTopLevelComponent()->toFront (true);
+            ASSERT_TRUE (until ([peer] { return peer->isFocused(); })) << "its window never got the keys";
+        }
         clickAt (field.getScreenBounds().getCentre());
         // The click has been handled, and the window manager's answer to it (a focus change that
         // hands the keys round again) with it, before the first letter: a user types later still.
@@ -237,6 +245,7 @@ struct TextFieldInk : test::MainWindowOnServer, ::testing::WithParamInterface<St
     {
         for (const auto& [name, field] : windowFields())
         {
+            SCOPED_TRACE (name);
             if (field->getTotalNumChars() > 0)
                 expectLegible (*field, main(), name + ", what was typed before the switch");
             typeInto (*field, letters);
@@ -247,6 +256,7 @@ struct TextFieldInk : test::MainWindowOnServer, ::testing::WithParamInterface<St
         showViewer (true);
         if (HasFatalFailure())
             return;
+        SCOPED_TRACE ("the notes viewer's search");
         auto& viewerSearch = main().notesViewerView().searchField;
         if (viewerSearch.getTotalNumChars() > 0)
             expectLegible (viewerSearch, main(), "the notes viewer's search, what was typed before the switch");

@@ -451,9 +451,11 @@ TEST_F (AudioEngineTest, ThePositionIsWhatIsHeardBehindTheDevicesLatency)
 
         // Stretched, the stamps place the start within a frame.
         const double tolerance = (c.speed == 1.0 ? 1.0e-6 : 2.0) / rate;
+        // Where the ring stood at Play: a restart queues its sound after what it drops.
+        const auto played = AudioEngineProbe::readPos (engine);
         const auto heardBehind = [&] (int latency)
         {
-            const double behind = (double) AudioEngineProbe::readPos (engine) - latency * rate / c.deviceRate;
+            const double behind = (double) (AudioEngineProbe::readPos (engine) - played) - latency * rate / c.deviceRate;
             return 0.5 + std::max (0.0, behind) * c.speed / rate;
         };
 

@@ -121,12 +121,23 @@ struct Join
     bool counted = true; // the row's first Play is not a round
 };
 
+/** Every row's first two arguments: the speed in percent and the transposition in cents. */
+double speedOf (const benchmark::State& state)
+{
+    return (double) state.range (0) / 100.0;
+}
+
+double centsOf (const benchmark::State& state)
+{
+    return (double) state.range (1);
+}
+
 /** One row: a track of the signal, an engine that plays it at the row's speed and transposition,
     and the joins the row makes while the monitor records the sink. */
 class JoinRow
 {
 public:
-    JoinRow (benchmark::State& rowState, Signal signal, double speed, double cents)
+    explicit JoinRow (benchmark::State& rowState, Signal signal = Signal::tone)
         : state (rowState)
         , monitor (SinkMonitor::shared())
     {
@@ -142,8 +153,8 @@ public:
             state.SkipWithError ("the engine could not load the track");
             return;
         }
-        engine.setSpeed (speed);
-        engine.setPitchCents (cents);
+        engine.setSpeed (speedOf (state));
+        engine.setPitchCents (centsOf (state));
         ready = true;
     }
 
@@ -154,11 +165,12 @@ public:
 
     bool isReady() const { return ready; }
 
-    /** Starts recording and plays; the first sound is no round. The first joins come once the
+    /** Starts recording and plays from `from`; the first sound is no round. The first joins come once the
         sink has played the first sound for a while: until a stream plays into it, the null sink
         renders ahead of time, so a first Play of the run is heard late. */
-    void start (double recordSeconds)
+    void start (double from, double recordSeconds)
     {
+        engine.seekTo (from);
         monitor.startRecording (recordSeconds + 3.0);
         monitor.arm();
         engine.play();
@@ -348,28 +360,17 @@ private:
     }
 };
 
-double speedOf (const benchmark::State& state)
-{
-    return (double) state.range (0) / 100.0;
-}
-
-double centsOf (const benchmark::State& state)
-{
-    return (double) state.range (1);
-}
-
 /** Arguments: speed in percent, transposition in cents, wraps. */
 void JoinLoopWrap (benchmark::State& state, Signal signal)
 {
     for (auto _ : state)
     {
-        JoinRow row (state, signal, speedOf (state), centsOf (state));
+        JoinRow row (state, signal);
         if (! row.isReady())
             return;
-        row.engine.seekTo (loopA);
         row.engine.setLoop (loopA, loopB, true);
         const int wraps = (int) state.range (2);
-        row.start ((wraps + 1) * (loopB - loopA) / speedOf (state));
+        row.start (loopA, (wraps + 1) * (loopB - loopA) / speedOf (state));
         row.noteWraps (wraps, speedOf (state));
         row.finish (Kind::continuing);
     }
@@ -390,12 +391,11 @@ void JoinSeek (benchmark::State& state)
 {
     for (auto _ : state)
     {
-        JoinRow row (state, Signal::tone, speedOf (state), centsOf (state));
+        JoinRow row (state);
         if (! row.isReady())
             return;
         double target = 5.0;
-        row.engine.seekTo (target);
-        row.start (seekRounds * seekEvery + 1.0);
+        row.start (target, seekRounds * seekEvery + 1.0);
         for (int round = 0; round < seekRounds; ++round)
         {
             row.wait (seekEvery);
@@ -416,11 +416,10 @@ void JoinPausePlay (benchmark::State& state, Kind measured)
 {
     for (auto _ : state)
     {
-        JoinRow row (state, Signal::tone, speedOf (state), centsOf (state));
+        JoinRow row (state);
         if (! row.isReady())
             return;
-        row.engine.seekTo (5.0);
-        row.start (pauseRounds * (playingFor + pausedFor) + 1.0);
+        row.start (5.0, pauseRounds * (playingFor + pausedFor) + 1.0);
         for (int round = 0; round < pauseRounds; ++round)
         {
             row.wait (playingFor);
@@ -444,11 +443,10 @@ void JoinChange (benchmark::State& state, bool ofSpeed)
 {
     for (auto _ : state)
     {
-        JoinRow row (state, Signal::tone, speedOf (state), centsOf (state));
+        JoinRow row (state);
         if (! row.isReady())
             return;
-        row.engine.seekTo (5.0);
-        row.start (changeRounds * changeEvery + 1.0);
+        row.start (5.0, changeRounds * changeEvery + 1.0);
         const auto set = [&] (int setting)
         {
             if (ofSpeed)
@@ -474,12 +472,11 @@ void JoinSeekStorm (benchmark::State& state)
 {
     for (auto _ : state)
     {
-        JoinRow row (state, Signal::tone, speedOf (state), centsOf (state));
+        JoinRow row (state);
         if (! row.isReady())
             return;
         double target = 5.0;
-        row.engine.seekTo (target);
-        row.start (stormSeconds + 2.0);
+        row.start (target, stormSeconds + 2.0);
         const auto until
             = Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (stormSeconds));
         while (Clock::now() < until)

@@ -34,6 +34,16 @@ protected:
         return file;
     }
 
+    // Each sample says where it stands: the left channel climbs, the right falls.
+    static float ramp (int ch, juce::int64 k) { return (ch == 0 ? 1.0f : -1.0f) * (float) (k % 1000) / 1000.0f; }
+
+    void playRampThreeBlocksIn (test::EngineDriver& driver)
+    {
+        ASSERT_TRUE (engine.load (writeFloatWav (2, 1.0, ramp), 0.0));
+        driver.start();
+        driver.render (3 * block);
+    }
+
     // The source as the engine reads it.
     static test::Channels readAll (const juce::File& file)
     {
@@ -200,13 +210,10 @@ TEST_F (AudioEngineCallbackTest, EqualisedAndResampledOutputMatchesAnOfflineRefe
 
 TEST_F (AudioEngineCallbackTest, AHeldLockGivesASilentBlockAndLosesNothing)
 {
-    const auto file = writeFloatWav (
-        2, 1.0, [] (int ch, juce::int64 k) { return (ch == 0 ? 1.0f : -1.0f) * (float) (k % 1000) / 1000.0f; });
-    ASSERT_TRUE (engine.load (file, 0.0));
-
     test::EngineDriver driver (engine, rate, block);
-    driver.start();
-    driver.render (3 * block);
+    playRampThreeBlocksIn (driver);
+    if (HasFatalFailure())
+        return;
 
     const auto readPos = AudioEngineProbe::readPos (engine);
     const double position = engine.position();
@@ -222,21 +229,18 @@ TEST_F (AudioEngineCallbackTest, AHeldLockGivesASilentBlockAndLosesNothing)
     EXPECT_EQ (engine.position(), position);
 
     const auto next = driver.block();
-    EXPECT_FLOAT_EQ (next[0].front(), (float) (3 * block % 1000) / 1000.0f);
-    EXPECT_FLOAT_EQ (next[1].front(), -(float) (3 * block % 1000) / 1000.0f);
+    EXPECT_FLOAT_EQ (next[0].front(), ramp (0, 3 * block));
+    EXPECT_FLOAT_EQ (next[1].front(), ramp (1, 3 * block));
 }
 
 // The position read or a block published holds the lock for a moment: a callback that meets such
 // a hold waits it out rather than playing its whole period as silence.
 TEST_F (AudioEngineCallbackTest, ALockHeldForAMomentCostsNoBlock)
 {
-    const auto file = writeFloatWav (
-        2, 1.0, [] (int ch, juce::int64 k) { return (ch == 0 ? 1.0f : -1.0f) * (float) (k % 1000) / 1000.0f; });
-    ASSERT_TRUE (engine.load (file, 0.0));
-
     test::EngineDriver driver (engine, rate, block);
-    driver.start();
-    driver.render (3 * block);
+    playRampThreeBlocksIn (driver);
+    if (HasFatalFailure())
+        return;
 
     auto& lock = AudioEngineProbe::lock (engine);
     bool released = false;
@@ -251,7 +255,7 @@ TEST_F (AudioEngineCallbackTest, ALockHeldForAMomentCostsNoBlock)
     AudioEngineProbe::whileLockBusy (engine, {});
 
     ASSERT_TRUE (released) << "the callback found the lock free";
-    EXPECT_FLOAT_EQ (out[0].front(), (float) (3 * block % 1000) / 1000.0f);
+    EXPECT_FLOAT_EQ (out[0].front(), ramp (0, 3 * block));
     EXPECT_EQ (test::lastAudibleSample (out[0], 0.0f), block - 1);
 }
 

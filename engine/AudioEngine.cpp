@@ -991,6 +991,17 @@ bool AudioEngine::queueBlock (juce::AudioBuffer<float>& block, int offset, int f
         return stale || ! finished;
     };
 
+    // Writes the block into the ring at `at`, faded in over a crossfade in progress, and after
+    // it, when it ends the sound, what is left of the sound it replaced; returns that rest's length.
+    const auto write = [&] (juce::int64 at)
+    {
+        fadeInOverJoin (block, offset, frames);
+        const int rest = finished ? fadeOutJoinRest() : 0;
+        copyToRing (at, block, offset, frames);
+        copyToRing (at + frames, joinBlock, join ? join->done : 0, rest);
+        return rest;
+    };
+
     juce::int64 at = 0;
 
     {
@@ -1003,10 +1014,7 @@ bool AudioEngine::queueBlock (juce::AudioBuffer<float>& block, int offset, int f
         {
             // The device may read from the join on: the block goes into the ring in this hold.
             beginJoin();
-            fadeInOverJoin (block, offset, frames);
-            const int rest = finished ? fadeOutJoinRest() : 0;
-            copyToRing (writePos, block, offset, frames);
-            copyToRing (writePos + frames, joinBlock, join ? join->done : 0, rest);
+            const int rest = write (writePos);
             return publish (writePos, rest, false);
         }
 
@@ -1017,10 +1025,7 @@ bool AudioEngine::queueBlock (juce::AudioBuffer<float>& block, int offset, int f
     // only this thread writes there: the copy runs outside the lock, which is then held only to
     // publish the block. The queue target keeps the block within the part of the ring already
     // played.
-    fadeInOverJoin (block, offset, frames);
-    const int rest = finished ? fadeOutJoinRest() : 0;
-    copyToRing (at, block, offset, frames);
-    copyToRing (at + frames, joinBlock, join ? join->done : 0, rest);
+    const int rest = write (at);
 
     if (afterRingWrite)
         afterRingWrite();

@@ -59,7 +59,8 @@ namespace orvanthe
       what the position is held at, the device's latency, the matrix, the EQ stages and `resetDsp`.
     A seek, a change of speed, pitch or loop bumps `generation` and publishes the new `request`,
     with where its sound joins the queue or the queue dropped, in one hold of `lock`: a block the
-    producer made for an older generation is never published, and its next step starts from the
+    producer made for an older generation never joins the queue as the new sound (at most it
+    continues what the device plays until that sound joins), and its next step starts from the
     request. The block that joins the queue is written into the ring under `lock`, so that the
     device never hears the queue cut without the new sound. */
 class AudioEngine : public juce::AudioIODeviceCallback, public juce::ChangeListener, public AudioOutput::User
